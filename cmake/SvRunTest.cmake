@@ -1,0 +1,13 @@
+# Runs one test executable inside a fresh home folder of its own.
+file(REMOVE_RECURSE "${TEST_HOME}")
+file(MAKE_DIRECTORY "${TEST_HOME}/config" "${TEST_HOME}/data" "${TEST_HOME}/cache" "${TEST_HOME}/runtime")
+file(CHMOD "${TEST_HOME}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{HOME} "${TEST_HOME}")
+set(ENV{XDG_CONFIG_HOME} "${TEST_HOME}/config")
+set(ENV{XDG_DATA_HOME} "${TEST_HOME}/data")
+set(ENV{XDG_CACHE_HOME} "${TEST_HOME}/cache")
+set(ENV{XDG_RUNTIME_DIR} "${TEST_HOME}/runtime")
+execute_process(COMMAND "${TEST_EXE}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${TEST_EXE} failed: ${rc}")
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "winapi/base.h"
+
+#include <QJsonObject>
+
+#include <functional>
+#include <memory>
+
+// Internals shared by the stand-in's sources; not for callers of the Windows API.
+namespace winapi_detail {
+
+bool simulated();
+
+// True when a test made the named function fail; sets the last error to
+// ERROR_ACCESS_DENIED so the caller sees a Windows-like failure.
+bool failing(const char *function);
+
+// Callbacks run by sim::reset(), so each area can clear its simulated state.
+void addResetHook(std::function<void()> hook);
+
+// Kernel objects behind HANDLEs (processes, files, tokens, ...).
+struct HandleObject
+{
+    virtual ~HandleObject() = default;
+};
+HANDLE newHandle(std::unique_ptr<HandleObject> object);
+HandleObject *lookupHandle(HANDLE handle);
+template <class T> T *handleAs(HANDLE handle)
+{
+    return dynamic_cast<T *>(lookupHandle(handle));
+}
+
+// The machine state that Windows keeps between runs (power schemes, the machine
+// registry value, ...): one JSON file per user, read and written under a lock.
+// Nothing is opened before the first call.
+QString stateFilePath();
+QJsonObject readState();
+// Applies change to the current state and writes it back atomically; false if
+// the file could not be locked or written.
+bool modifyState(const std::function<void(QJsonObject &)> &change);
+
+} // namespace winapi_detail

@@ -1,0 +1,20 @@
+#pragma once
+
+// Control interface of the stand-in's simulated machine, for tests only.
+// After sim::enable() every call answers from the simulated state instead of
+// this host; sim::reset() brings that state back to its defaults.
+namespace sim {
+
+void enable();
+void disable();
+bool isEnabled();
+
+// Back to the default simulated machine: no failures, a fresh persisted state.
+void reset();
+
+// Makes every later call of the named stand-in function fail as Windows
+// would (its error return, GetLastError set), until cleared.
+void setFailing(const char *function, bool failing = true);
+void clearFailures();
+
+} // namespace sim
