@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -86,6 +87,21 @@ int truncateToInt(double value)
     const double low = std::numeric_limits<int>::min();
     const double high = std::numeric_limits<int>::max();
     return static_cast<int>(value < low ? low : (value > high ? high : value));
+}
+
+// "%0.12f" with "." as the decimal point whatever the C locale says (Qt sets the user's
+// locale on Linux; the server reads "."). printf itself, for its exact digits and rounding.
+QByteArray fixedFigure(double value)
+{
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, "%0.12f", value);
+    if (length < 0 || length >= int(sizeof text))
+        return QByteArray(MaxFigure + 1, '9'); // beyond the limit either way
+    QByteArray figure(text, length);
+    const char *point = std::localeconv()->decimal_point;
+    if (point && *point && qstrcmp(point, ".") != 0)
+        figure.replace(point, ".");
+    return figure;
 }
 
 void showMessage(const QString &text)
@@ -265,9 +281,8 @@ QByteArray SvComms::statsPath(const QString &user, double kWh, double kWhLocal) 
     if (!conversionsAre(format.constData(), "ssns"))
         format = DefaultStatsTemplate;
 
-    // "%0.12f" with "." whatever the C locale says: QByteArray::number ignores the locale.
-    const QByteArray kWhText = QByteArray::number(kWh, 'f', 12);
-    const QByteArray kWhLocalText = QByteArray::number(kWhLocal, 'f', 12);
+    const QByteArray kWhText = fixedFigure(kWh);
+    const QByteArray kWhLocalText = fixedFigure(kWhLocal);
     const QByteArray name = encodeUserName(user);
     if (kWhText.size() > MaxFigure || kWhLocalText.size() > MaxFigure)
         return {};

@@ -631,7 +631,7 @@ private slots:
         // 1e25 is 26 digits before the point: 39 characters with the 12 decimals.
         QTest::newRow("figures of 39") << "ann" << 1e25 << true << true;
         QTest::newRow("figures of 40") << "ann" << 1e26 << true << false;
-        QTest::newRow("local figure of 40") << "ann" << -1e26 << false << false;
+        QTest::newRow("local figure of 41") << "ann" << -1e26 << false << false;
         QTest::newRow("path over 255") << QString(200, 'u') << 1.0 << true << false;
     }
 
