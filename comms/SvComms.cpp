@@ -217,9 +217,8 @@ void SvComms::onFinishedData() {}
 void SvComms::encodePassword(const QByteArray &password, char *out, int size)
 {
     unsigned char digest[16];
-    md5Digest(reinterpret_cast<const unsigned char *>(password.constData()),
-              static_cast<unsigned int>(password.size()), digest);
-    digestToHex(digest, out, size);
+    md5Digest(password.constData(), static_cast<size_t>(password.size()), digest);
+    digestToHex(digest, out, static_cast<size_t>(size));
 }
 
 bool SvComms::connectToServer(const QString &host, int port)

@@ -195,7 +195,7 @@ private slots:
         if (clientId != 0)
             engine->setClientId(clientId);
         if (!stored.isNull())
-            sim::setMachineClientId(stored);
+            sim::setMachineValue("SOFTWARE\\Solvane", "", stored);
         engine->setUrlLogin(urlLogin);
         server->answerWith("5", "");
         QSignalSpy succeeded(comms.get(), &SvComms::loginSucceeded);
@@ -606,7 +606,7 @@ private slots:
         QFETCH(bool, sent);
 
         if (!stored.isNull())
-            sim::setMachineClientId(stored);
+            sim::setMachineValue("SOFTWARE\\Solvane", "", stored);
         server->answerWith("5", "");
         QSignalSpy succeeded(comms.get(), &SvComms::loginSucceeded);
         QSignalSpy failed(comms.get(), &SvComms::loginFailed);
