@@ -1,3 +1,4 @@
+#include "resources/SvResources.h"
 #include "skin/ConfirmationDialog.h"
 #include "skin/DialogSeam.h"
 #include "skin/SVMouseCursor.h"
@@ -140,6 +141,41 @@ private slots:
             QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
             QCOMPARE(cancel->parentWidget()->geometry(), QRect(227, 118, 162, 20));
         }
+    }
+
+    void showsTheMessageBackground_data()
+    {
+        builtAsSkinnedDialog_data();
+    }
+
+    void showsTheMessageBackground()
+    {
+        QFETCH(bool, confirmation);
+        SvResources images;
+        QScopedPointer<QDialog> dialog(
+            confirmation ? static_cast<QDialog *>(new ConfirmationDialog(nullptr, "a"))
+                         : new mbox(nullptr, "a"));
+        const QPixmap background =
+            dialog->findChild<QLabel *>(QStringLiteral("background"))->pixmap();
+        QCOMPARE(background.size(), QSize(394, 145));
+        QCOMPARE(dialog->size(), QSize(394, 145));
+    }
+
+    void missingBackgroundKeepsSizeAndMask_data()
+    {
+        builtAsSkinnedDialog_data();
+    }
+
+    void missingBackgroundKeepsSizeAndMask()
+    {
+        QFETCH(bool, confirmation);
+        Q_CLEANUP_RESOURCE(resources); // the images are gone
+        QScopedPointer<QDialog> dialog(
+            confirmation ? static_cast<QDialog *>(new ConfirmationDialog(nullptr, "a"))
+                         : new mbox(nullptr, "a"));
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("background"))->pixmap().isNull());
+        QCOMPARE(dialog->size(), QSize(394, 145));
+        QCOMPARE(dialog->mask(), roundedRegion(QRect(0, 0, 394, 145), 10));
     }
 
     void translatesInTheFormsContexts()
