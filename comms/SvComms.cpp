@@ -21,7 +21,7 @@ namespace {
 const wchar_t *const Agent = L"Solvane";
 const wchar_t *const LoginWithStoredId = L"/client/clientLogin?username=%s&password=%S&clientId=%s";
 const wchar_t *const LoginWithoutId = L"/client/clientLogin?username=%s&password=%S";
-// Stand in for a template from the settings file whose conversions do not fit the request.
+// Used in place of a template from the settings file whose conversions do not fit.
 const wchar_t *const DefaultLoginTemplate =
     L"/client/clientLogin?username=%s&password=%S&clientId=%i";
 const char *const DefaultStatsTemplate =
@@ -29,8 +29,9 @@ const char *const DefaultStatsTemplate =
 
 // Buffer limits, in characters (bytes for 8-bit text), terminator not counted.
 const int MaxText = 255;
-const int MaxStoredId = 259;
 const int MaxFigure = 39;
+// Room for the identifier the transport reads from the machine (at most 129 characters).
+const int StoredIdSize = 260;
 const int DigestDigits = 32;
 
 // Whether a template's conversions are exactly `expected`, in order: 's' and 'S' stand for
@@ -96,7 +97,7 @@ QByteArray fixedFigure(double value)
     char text[512];
     const int length = std::snprintf(text, sizeof text, "%0.12f", value);
     if (length < 0 || length >= int(sizeof text))
-        return QByteArray(MaxFigure + 1, '9'); // beyond the limit either way
+        return {};
     QByteArray figure(text, length);
     const char *point = std::localeconv()->decimal_point;
     if (point && *point && qstrcmp(point, ".") != 0)
@@ -241,10 +242,10 @@ bool SvComms::sendLogin(const QString &user, const char *digest, bool silent)
     wchar_t path[MaxText + 1] = {};
     int length = -1;
     if (qstrlen(digest) == DigestDigits && name.size() <= size_t(MaxText)) {
-        wchar_t stored[MaxStoredId + 1] = {};
-        if (!http.getStoredClientId(stored, MaxStoredId + 1))
+        wchar_t stored[StoredIdSize] = {};
+        if (!http.getStoredClientId(stored, StoredIdSize))
             stored[0] = 0;
-        stored[MaxStoredId] = 0;
+        stored[StoredIdSize - 1] = 0;
 
         if (engine->getClientId() != 0) {
             std::wstring format = engine->getUrlLogin().toStdWString();
@@ -283,7 +284,8 @@ QByteArray SvComms::statsPath(const QString &user, double kWh, double kWhLocal) 
     const QByteArray kWhText = fixedFigure(kWh);
     const QByteArray kWhLocalText = fixedFigure(kWhLocal);
     const QByteArray name = encodeUserName(user);
-    if (kWhText.size() > MaxFigure || kWhLocalText.size() > MaxFigure)
+    if (kWhText.isEmpty() || kWhText.size() > MaxFigure || kWhLocalText.isEmpty() ||
+        kWhLocalText.size() > MaxFigure)
         return {};
 
     // The format holds only the checked conversions, so the arguments match it.
