@@ -1,6 +1,8 @@
 // The settings window's designer form, checked widget by widget against the tables in data/.
 
 #include "SvBuildConfig.h"
+#include "resources/SvResources.h"
+#include "skin/SkinFont.h"
 #include "ui/SettingsDlgForm.h"
 
 #include <QApplication>
@@ -289,14 +291,17 @@ class TestSettingsForm : public QObject
 {
     Q_OBJECT
 
+    SvResources images;
     std::unique_ptr<Form> form;
 
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
+        // The look that main() gives the program.
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-        QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
+        SkinFont::registerTahoma();
+        QApplication::setFont(SkinFont::defaultFont());
     }
     void init() { form = std::make_unique<Form>(); }
     void cleanup() { form.reset(); }
@@ -396,6 +401,18 @@ private slots:
                 QVERIFY(label->pixmap().isNull());
             if (auto *button = qobject_cast<QAbstractButton *>(w))
                 QVERIFY(button->icon().isNull());
+        } else {
+            // The very picture of that compiled-in image, not just any picture.
+            const QImage expected =
+                QImage(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(!expected.isNull(), qPrintable("no image " + image));
+            QImage shown;
+            if (auto *label = qobject_cast<QLabel *>(w))
+                shown = label->pixmap().toImage();
+            else if (auto *button = qobject_cast<QAbstractButton *>(w))
+                shown = button->icon().pixmap(expected.size()).toImage();
+            QVERIFY2(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected,
+                     qPrintable("does not show " + image));
         }
 
         // Style sheet.
