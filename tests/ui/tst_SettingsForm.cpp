@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimeEdit>
+#include <QTranslator>
 
 #include <memory>
 
@@ -284,6 +285,21 @@ QString itemName(QLayoutItem *item)
     }
     return QString();
 }
+
+// Records what the form asks to have translated, and translates nothing.
+class RecordingTranslator : public QTranslator
+{
+public:
+    mutable QList<QPair<QString, QString>> asked; // context, source text
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int) const override
+    {
+        if (!disambiguation)
+            asked << qMakePair(QString::fromUtf8(context), QString::fromUtf8(sourceText));
+        return QString();
+    }
+};
 
 } // namespace
 
@@ -563,6 +579,32 @@ private slots:
             QCOMPARE(time->minimumTime(), plain->minimumTime());
             QCOMPARE(time->maximumTime(), plain->maximumTime());
             QCOMPARE(time->wrapping(), plain->wrapping());
+        }
+    }
+
+    // Every text goes through the translator in the context "SettingsDlg"; empty ones do not.
+    void textsAreTranslatable()
+    {
+        RecordingTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        Form translated;
+        QCoreApplication::removeTranslator(&translator);
+        QSet<QString> sources;
+        for (const auto &[context, source] : std::as_const(translator.asked)) {
+            if (context.startsWith(QLatin1Char('Q'))) // Qt's own widgets (the tab bar's arrows)
+                continue;
+            QCOMPARE(context, QStringLiteral("SettingsDlg"));
+            QVERIFY(!source.isEmpty());
+            sources << source;
+        }
+        QStringList texts{QStringLiteral("Solvane Settings")};
+        for (const QStringList &row : tableRows(QStringLiteral("settingsdlg_widgets.txt"), 7))
+            texts << row[4];
+        for (const QStringList &row : tableRows(QStringLiteral("settingsdlg_pages.txt"), 4))
+            texts << row[3];
+        for (const QString &cell : std::as_const(texts)) {
+            if (cell.startsWith(QLatin1Char('"')) && cell != QLatin1String("\"\""))
+                QVERIFY2(sources.contains(unquote(cell)), qPrintable(cell));
         }
     }
 
