@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One device power table: rows of a regular expression and a watt pair. A
@@ -31,6 +32,14 @@ private:
     char name[10];
     QVector<QString> patterns;
     QVector<WattPair> watts;
-    // patterns compiled once, parallel to them; lookups run every second.
-    QVector<QRegularExpression> compiled;
+    // Parallel to patterns: each row's expression, compiled by Qt on its first
+    // match and kept, and the literal runs that any text it matches contains
+    // in order, so most rows are ruled out without running (or compiling) them.
+    struct Compiled
+    {
+        QRegularExpression expression;
+        QStringList literals;
+        bool filtered;
+    };
+    QVector<Compiled> compiled;
 };

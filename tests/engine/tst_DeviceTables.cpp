@@ -1,7 +1,70 @@
 #include "engine/DeviceTables.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+namespace {
+
+// What a lookup must answer: the first row whose expression alone matches.
+struct Reference
+{
+    explicit Reference(DataTable *table)
+    {
+        for (int i = 0; i < table->rowCount(); ++i)
+            rows.append(QRegularExpression(QRegularExpression::anchoredPattern(table->pattern(i)),
+                                           QRegularExpression::DotMatchesEverythingOption));
+    }
+    int row(const QString &text) const
+    {
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).match(text).hasMatch())
+                return i;
+        }
+        return -1;
+    }
+    QVector<QRegularExpression> rows;
+};
+
+// Texts built from a pattern: each wildcard and quantifier filled in a few ways,
+// so that they match the row itself or just miss it.
+QStringList textsFrom(const QString &pattern, QRandomGenerator &random)
+{
+    static const QStringList fillers{"", " ", "x", "  ", "(R) ", "\n", "2", "+"};
+    QStringList texts{pattern};
+    for (int round = 0; round < 12; ++round) {
+        QString text;
+        for (int i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            const QChar next = i + 1 < pattern.size() ? pattern.at(i + 1) : QChar();
+            if (c == QLatin1Char('\\') && next == QLatin1Char('.')) {
+                text += random.bounded(4) ? QStringLiteral(".") : QStringLiteral(",");
+                ++i;
+            } else if (c == QLatin1Char('.') && next == QLatin1Char('*')) {
+                text += fillers.at(random.bounded(fillers.size()));
+                ++i;
+            } else if (c == QLatin1Char('.') && next == QLatin1Char('?')) {
+                text += random.bounded(2) ? QString() : QStringLiteral("-");
+                ++i;
+            } else if (next == QLatin1Char('+') || next == QLatin1Char('*')) {
+                const int least = next == QLatin1Char('+') ? 1 : 0;
+                text += QString(least + random.bounded(3), c);
+                ++i;
+            } else if (random.bounded(40) == 0) {
+                // An occasional slip: a character dropped or changed in case.
+                text += random.bounded(2) ? QString()
+                                          : QString(c.isUpper() ? c.toLower() : c.toUpper());
+            } else {
+                text += c;
+            }
+        }
+        texts.append(text);
+    }
+    return texts;
+}
+
+} // namespace
 
 class TestDeviceTables : public QObject
 {
@@ -155,6 +218,72 @@ private slots:
         QCOMPARE(table(name)->lookup(text, nullptr, &only), matched);
         QCOMPARE(only, matched ? high : -1);
         QCOMPARE(table(name)->lookup(text), matched);
+    }
+
+    // The cached rows answer exactly as running every row's expression in turn.
+    void lookupAgreesWithPlainMatching()
+    {
+        QRandomGenerator random(1105);
+        QStringList texts{"",
+                          "Athlon XP 1900+",
+                          "Intel Pentium III 866 MHz",
+                          "GeForce 7900 GTX",
+                          "Athlon(tm) 64 X2 Dual Core Processor 4200+",
+                          "Pentium 4\nCPU 2.40GHz",
+                          "Pentium  III 600 700 733 850 866 1000 1266 MHz"};
+        for (const char *name : {"monitor", "disk", "cpu", "gfx", "other"}) {
+            DataTable *t = table(QString::fromLatin1(name));
+            for (int i = 0; i < t->rowCount(); ++i)
+                texts += textsFrom(t->pattern(i), random);
+        }
+        for (const char *name : {"monitor", "disk", "cpu", "gfx", "other"}) {
+            DataTable *t = table(QString::fromLatin1(name));
+            const Reference reference(t);
+            for (const QString &text : qAsConst(texts)) {
+                const int row = reference.row(text);
+                int low = -1;
+                int high = -1;
+                QVERIFY2(t->lookup(text, &low, &high) == (row >= 0),
+                         qPrintable(QString::fromLatin1(name) + QLatin1String(": ") + text));
+                if (row >= 0) {
+                    QCOMPARE(low, t->rowWatts(row).low);
+                    QCOMPARE(high, t->rowWatts(row).high);
+                }
+            }
+        }
+    }
+
+    // Patterns outside what the tables use still match as plain expressions do.
+    void unusualPatterns_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matched");
+        QTest::newRow("alternation") << QByteArray(".*Foo|Bar") << "Bar" << true;
+        QTest::newRow("optional letter") << QByteArray("Ab?c") << "Ac" << true;
+        QTest::newRow("starred letter") << QByteArray("Ab*c") << "Abbbc" << true;
+        QTest::newRow("plus keeps one") << QByteArray("2800+.*") << "28000+" << true;
+        QTest::newRow("plus needs one") << QByteArray("2800+.*") << "280+" << false;
+        QTest::newRow("escaped dot") << QByteArray("1\\.5") << "1.5" << true;
+        QTest::newRow("escaped dot is no wildcard") << QByteArray("1\\.5") << "125" << false;
+        QTest::newRow("inline option") << QByteArray("(?i)disk") << "DISK" << true;
+        QTest::newRow("class escape") << QByteArray("x\\d") << "x5" << true;
+        QTest::newRow("character class") << QByteArray("[A-C]+") << "ABDA" << false;
+        QTest::newRow("counted") << QByteArray("a{2}b") << "aab" << true;
+        QTest::newRow("lazy") << QByteArray("a.*?b") << "axxb" << true;
+        QTest::newRow("group quantified") << QByteArray("(ab)?c") << "c" << true;
+        QTest::newRow("invalid") << QByteArray("(abc") << "(abc" << false;
+    }
+    void unusualPatterns()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, matched);
+        DataTable t;
+        QVERIFY(t.add(pattern.constData(), 1, 2));
+        if (!QRegularExpression(QString::fromLatin1(pattern)).isValid())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("invalid QRegularExpression"));
+        QCOMPARE(t.lookup(text), matched);
     }
 
     void add_data()
