@@ -13,9 +13,9 @@ class QNetworkReply;
 // The program's HTTP transport. Every operation is an entry of one queue, the
 // set-host included; the entries run one at a time, in order, and the whole
 // queue ends in one requestCompleted with the error flag, the status of the
-// last response and the reply text. A request that gets no completion within
-// 7000 ms of the last sendRequest is reported as failed at once; its real
-// completion may still follow.
+// last response and the reply text. When no completion comes within 7000 ms
+// of the last sendRequest, a failure is reported and the pending entries are
+// dropped; the request in progress may still complete later.
 class BaseHTTP : public QObject
 {
     Q_OBJECT
@@ -33,6 +33,7 @@ public:
     virtual int sendRequest(const wchar_t *path, const wchar_t *method);
     // Reads a client identifier that the installation may have left on the
     // machine into buffer (size wide characters, the terminator included).
+    // Here nothing is stored: false, and the buffer stays as it is.
     virtual bool getStoredClientId(wchar_t *buffer, int size);
 
 signals:
@@ -87,9 +88,10 @@ private:
     bool running = false;
     bool queueActive = false;
     int lastId = 0;
+    // Where requests go: set when a set-host entry runs, not when it is queued.
     QString targetHost;
     quint16 targetPort = 80;
     QNetworkReply *reply = nullptr;
-    QByteArray body;
-    int status = 0;
+    QByteArray body; // of the current request, at most 1 MiB
+    int status = 0;  // of the last response in the current queue; 0 if none
 };

@@ -388,6 +388,26 @@ private slots:
         QVERIFY(server->requests().isEmpty());
     }
 
+    // A close is an entry of the queue like the others; it has no response of
+    // its own, so the completion still carries the request's answer.
+    void closeIsQueuedLikeAnyEntry()
+    {
+        server->addAnswer(answer(203, "closed"));
+        BaseHTTP http;
+        CompletionLog log(&http);
+        QSignalSpy started(&http, &BaseHTTP::requestStarted);
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/x", L"GET");
+        const int close = http.closeConnection();
+        QVERIFY(close != 0);
+        QVERIFY(log.waitFor(1));
+        QCOMPARE(log.list[0].error, false);
+        QCOMPARE(log.list[0].status, 203);
+        QCOMPARE(log.list[0].text, QStringLiteral("closed"));
+        QCOMPARE(started.size(), 3);
+        QCOMPARE(started[2][0].toInt(), close);
+    }
+
     // Receivers send their next request from inside the completion; it runs
     // as a queue of its own, with a status of its own.
     void nextRequestFromInsideCompletion()
