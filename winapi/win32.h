@@ -8,4 +8,5 @@
 #else
 #include "winapi/base.h"
 #include "winapi/hardware.h"
+#include "winapi/registry.h"
 #endif
