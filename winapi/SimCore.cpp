@@ -68,7 +68,8 @@ bool simulated()
 
 bool failing(const char *function)
 {
-    if (core().failing.count(function) == 0)
+    // Checked at the top of every call: no text is built while nothing fails.
+    if (core().failing.empty() || core().failing.count(function) == 0)
         return false;
     SetLastError(ERROR_ACCESS_DENIED);
     return true;

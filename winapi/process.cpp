@@ -12,7 +12,6 @@
 #include <cwchar>
 #include <dirent.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,14 +98,6 @@ bool hostModuleName(DWORD pid, std::wstring &name)
     name = QString::fromUtf8(target.data() + slash, static_cast<qsizetype>(target.size() - slash))
                .toStdWString();
     return true;
-}
-
-bool hostProcessExists(DWORD pid)
-{
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%u", pid);
-    struct stat st;
-    return ::stat(path, &st) == 0;
 }
 
 wchar_t foldCase(wchar_t c)
@@ -204,8 +195,10 @@ HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwPr
         object->moduleName = found->moduleName;
         object->modulesReadable = found->modulesReadable;
     } else if (!hostModuleName(dwProcessId, object->moduleName)) {
-        SetLastError(hostProcessExists(dwProcessId) ? ERROR_ACCESS_DENIED
-                                                    : ERROR_INVALID_PARAMETER);
+        // Another user's process is refused; one without an executable (a kernel
+        // thread, like Windows' Idle process) or one that has ended is no valid
+        // target. Telling the two apart would cost a second lookup per process.
+        SetLastError(errno == ENOENT ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
         return nullptr;
     }
     return winapi_detail::newHandle(std::move(object));
