@@ -205,7 +205,8 @@ private slots:
             break;
         }
         QVERIFY(power.apply());
-        const sim::PowerScheme *own = find(sim::powerSchemes(), 1);
+        const Schemes after = sim::powerSchemes();
+        const sim::PowerScheme *own = find(after, 1);
         QVERIFY(own != nullptr);
         QCOMPARE(fields(own->policy), fields(expected));
         QCOMPARE(fields(sim::appliedPowerPolicy()), fields(expected));
