@@ -27,10 +27,12 @@ struct Core
     std::uintptr_t nextHandle = 0x100;
 };
 
+// Never destroyed: objects with static lifetime (the engine) still call the
+// stand-in from their destructors, after function-local statics are gone.
 Core &core()
 {
-    static Core c;
-    return c;
+    static Core *c = new Core;
+    return *c;
 }
 
 thread_local DWORD lastError = ERROR_SUCCESS;

@@ -39,13 +39,14 @@ const Export powrprofExports[] = {
 // A module handle is the library's image base on Windows; any fixed value will do.
 HMODULE const powrprofModule = reinterpret_cast<HMODULE>(static_cast<std::uintptr_t>(0x74a00000));
 
+// Never destroyed: the stand-in is called from destructors at exit.
 std::set<std::string> &missingExports()
 {
-    static std::set<std::string> missing = [] {
+    static std::set<std::string> *missing = [] {
         winapi_detail::addResetHook([] { missingExports().clear(); });
-        return std::set<std::string>();
+        return new std::set<std::string>();
     }();
-    return missing;
+    return *missing;
 }
 
 bool sameLibraryName(LPCWSTR given, const wchar_t *known)

@@ -35,13 +35,14 @@ struct PowerSim
     std::vector<HANDLE> tokens;
 };
 
+// Never destroyed, like the core: the engine's destructor runs at exit.
 PowerSim &powerSim()
 {
-    static PowerSim s = [] {
+    static PowerSim *s = [] {
         winapi_detail::addResetHook([] { powerSim() = PowerSim(); });
-        return PowerSim();
+        return new PowerSim();
     }();
-    return s;
+    return *s;
 }
 
 std::wstring lowered(const std::wstring &text)
@@ -257,7 +258,8 @@ PowerState defaultPowerState()
     return s;
 }
 
-const QString powerKey = QStringLiteral("power");
+// Constant-initialised: used from destructors at exit too.
+constexpr QLatin1String powerKey("power");
 
 QJsonObject toJson(const PowerState &s)
 {

@@ -30,18 +30,19 @@ std::vector<sim::Process> defaultProcesses(DWORD currentId)
             {currentId, L"Solvane2.exe", true, true}};
 }
 
+// Never destroyed: the stand-in is called from destructors at exit.
 SimProcesses &simProcesses()
 {
-    static SimProcesses s = [] {
-        SimProcesses fresh;
-        fresh.list = defaultProcesses(fresh.currentId);
+    static SimProcesses *s = [] {
+        auto *fresh = new SimProcesses;
+        fresh->list = defaultProcesses(fresh->currentId);
         winapi_detail::addResetHook([] {
             simProcesses().currentId = 1000;
             simProcesses().list = defaultProcesses(1000);
         });
         return fresh;
     }();
-    return s;
+    return *s;
 }
 
 // What an opened process handle knows: its first module's base name, read once
