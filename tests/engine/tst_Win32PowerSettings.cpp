@@ -1,8 +1,10 @@
 #include "engine/win32/Win32PowerSettings.h"
 #include "skin/DialogSeam.h"
+#include "winapi/SimCore.h"
 #include "winapi/sim.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -115,6 +117,22 @@ private slots:
     {
         DialogSeam::reset();
         sim::disable();
+    }
+
+    // The engine is built before main: nothing may touch the machine's state then.
+    void constructionTouchesNothing()
+    {
+        const QString state = winapi_detail::stateFilePath();
+        QVERIFY(!QFile::exists(state));
+        {
+            Win32PowerSettings power;
+            QCOMPARE(power.getIdleSeconds(), 0);
+            QVERIFY(!power.isIdleActionShutdown());
+        }
+        QVERIFY(!QFile::exists(state));
+        Win32PowerSettings power;
+        QVERIFY(power.init());
+        QVERIFY(QFile::exists(state));
     }
 
     void ownSchemeIndex_data()
