@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,30 +75,44 @@ bool hostModuleName(DWORD pid, std::wstring &name)
 {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/%u/exe", pid);
-    std::vector<char> target(256);
-    for (;;) {
-        const ssize_t n = ::readlink(path, target.data(), target.size());
+    // Called for every process once a second: the usual path lives on the stack.
+    char shortTarget[PATH_MAX];
+    std::vector<char> longTarget;
+    const char *target = shortTarget;
+    ssize_t n = ::readlink(path, shortTarget, sizeof shortTarget);
+    if (n < 0)
+        return false;
+    for (std::size_t size = sizeof shortTarget; static_cast<std::size_t>(n) == size;) {
+        size *= 2;
+        longTarget.resize(size);
+        n = ::readlink(path, longTarget.data(), size);
         if (n < 0)
             return false;
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        target.resize(target.size() * 2);
+        target = longTarget.data();
     }
+    std::size_t length = static_cast<std::size_t>(n);
     // A program replaced or removed on disk while it runs is still that program.
     static const char deleted[] = " (deleted)";
     const std::size_t deletedLength = sizeof deleted - 1;
-    if (target.size() > deletedLength &&
-        std::memcmp(target.data() + target.size() - deletedLength, deleted, deletedLength) == 0)
-        target.resize(target.size() - deletedLength);
-    std::size_t slash = 0;
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '/')
-            slash = i + 1;
+    if (length > deletedLength &&
+        std::memcmp(target + length - deletedLength, deleted, deletedLength) == 0)
+        length -= deletedLength;
+    std::size_t start = 0;
+    bool ascii = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (target[i] == '/') {
+            start = i + 1;
+            ascii = true;
+        } else if (static_cast<unsigned char>(target[i]) >= 0x80) {
+            ascii = false;
+        }
     }
-    name = QString::fromUtf8(target.data() + slash, static_cast<qsizetype>(target.size() - slash))
-               .toStdWString();
+    // File names are UTF-8 here; Windows would give the same characters.
+    if (ascii)
+        name.assign(target + start, target + length);
+    else
+        name = QString::fromUtf8(target + start, static_cast<qsizetype>(length - start))
+                   .toStdWString();
     return true;
 }
 

@@ -22,20 +22,24 @@ private slots:
 
     void findsChildUntilItEnds_data()
     {
+        QTest::addColumn<QString>("copyName"); // empty: the program in the build tree
         QTest::addColumn<bool>("removedFromDisk");
-        QTest::newRow("in the build tree") << false;
-        QTest::newRow("removed while it runs") << true;
+        QTest::newRow("in the build tree") << QString() << false;
+        QTest::newRow("removed while it runs") << QStringLiteral("Removed PROBE.Exe") << true;
+        // The file name is UTF-8 on disk; the name asked for is Latin-1.
+        QTest::newRow("non-ASCII name") << QStringLiteral("Pr\u00fcfung PROBE.Exe") << false;
     }
 
     void findsChildUntilItEnds()
     {
+        QFETCH(QString, copyName);
         QFETCH(bool, removedFromDisk);
         QString program = QStringLiteral(SV_PROBE_CHILD);
         QVERIFY(QFileInfo(program).fileName().contains(QLatin1Char(' ')));
         QTemporaryDir dir;
-        if (removedFromDisk) {
+        if (!copyName.isEmpty()) {
             QVERIFY(dir.isValid());
-            const QString copy = dir.filePath(QStringLiteral("Removed PROBE.Exe"));
+            const QString copy = dir.filePath(copyName);
             QVERIFY(QFile::copy(program, copy));
             program = copy;
         }
