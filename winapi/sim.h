@@ -1,5 +1,8 @@
 #pragma once
 
+#include "winapi/SimHardware.h"
+#include "winapi/SimRegistry.h"
+
 // Control interface of the stand-in's simulated machine, for tests only.
 // After sim::enable() every call answers from the simulated state instead of
 // this host; sim::reset() brings that state back to its defaults.
@@ -18,3 +21,7 @@ void setFailing(const char *function, bool failing = true);
 void clearFailures();
 
 } // namespace sim
+
+#include "winapi/SimModule.h"
+#include "winapi/SimPower.h"
+#include "winapi/SimProcess.h"
