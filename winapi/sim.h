@@ -18,3 +18,5 @@ void setFailing(const char *function, bool failing = true);
 void clearFailures();
 
 } // namespace sim
+
+#include "winapi/SimCrypt.h"

@@ -6,4 +6,5 @@
 #include <windows.h>
 #else
 #include "winapi/base.h"
+#include "winapi/crypt.h"
 #endif
