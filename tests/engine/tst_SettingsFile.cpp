@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -661,19 +662,20 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         int kills = 0;
-        for (; kills < 40 && elapsed.elapsed() < 20000; ++kills) {
+        for (; kills < 40 && elapsed.elapsed() < 30000; ++kills) {
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("SV_SAVE_LOOP"), QString::number(kills));
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), QStringList());
             QVERIFY(child.waitForStarted());
-            QTest::qWait(int(random.bounded(5, 60)));
+            // Killed during a later save, so that an old file stands to be lost.
+            QVERIFY(child.waitForReadyRead(30000));
+            QTest::qWait(int(random.bounded(0, 40)));
             child.kill();
             QVERIFY(child.waitForFinished());
 
-            if (!QFile::exists(path()))
-                continue;
+            QVERIFY(QFile::exists(path()));
             QDomDocument doc;
             QVERIFY2(doc.setContent(readXml()), qPrintable(QStringLiteral("kill %1").arg(kills)));
             const QDomElement sys = section(doc, "sys");
@@ -691,16 +693,18 @@ private slots:
 // The child of killedSaveLeavesAWholeFile: saves a large file until it is killed.
 static int saveLoop()
 {
-    FakePowerSettings power;
+    // Plain setters only: the child never touches a power scheme.
     SvEngine engine;
-    engine.getPCOffController()->setPowerSettings(&power);
-    engine.setDefaults();
     engine.setUser(QString(4000, QLatin1Char('u')));
     for (int i = 0; i < 2000; ++i)
         engine.setLastSentStatsTime(QStringLiteral("user%1").arg(i), QString(50, QLatin1Char('t')));
     for (int i = 0;; ++i) {
         engine.setPowerSaved(i);
         engine.saveSettings();
+        if (i == 0) {
+            std::fputs("saved\n", stdout);
+            std::fflush(stdout);
+        }
     }
 }
 
