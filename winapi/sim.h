@@ -1,5 +1,7 @@
 #pragma once
 
+#include "winapi/SimRegistry.h"
+
 // Control interface of the stand-in's simulated machine, for tests only.
 // After sim::enable() every call answers from the simulated state instead of
 // this host; sim::reset() brings that state back to its defaults.

@@ -7,4 +7,5 @@
 #else
 #include "winapi/base.h"
 #include "winapi/crypt.h"
+#include "winapi/registry.h"
 #endif

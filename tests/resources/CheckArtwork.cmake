@@ -1,0 +1,21 @@
+# Redraws the artwork into a scratch folder and compares it byte for byte with the committed
+# images, so the images in the tree are always what resources/generator draws.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${GENERATOR}" "${OUT}" /usr/share/wine/fonts RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the generator failed: ${rc}")
+endif()
+file(GLOB_RECURSE committed RELATIVE "${IMAGES}" "${IMAGES}/*")
+file(GLOB_RECURSE drawn RELATIVE "${OUT}" "${OUT}/*")
+list(SORT committed)
+list(SORT drawn)
+if(NOT committed STREQUAL drawn)
+    message(FATAL_ERROR "file lists differ:\n committed: ${committed}\n drawn: ${drawn}")
+endif()
+foreach(f IN LISTS committed)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${IMAGES}/${f}" "${OUT}/${f}"
+        RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+        message(FATAL_ERROR "${f} differs from the generator's drawing; run resources/generate.sh")
+    endif()
+endforeach()
