@@ -22,4 +22,7 @@ void clearFailures();
 
 } // namespace sim
 
+#include "winapi/SimModule.h"
+#include "winapi/SimPower.h"
+#include "winapi/SimProcess.h"
 #include "winapi/SimCrypt.h"
