@@ -18,9 +18,6 @@ public:
     int getConfiguredTime(bool inMinutes) const;
 
 private:
-    // The engine reaches its scheme through the controller until it holds one itself.
-    friend class SvEngine;
-
     PowerSettings *powerSettings;
     int appliedMinutes;
     int configuredMinutes;

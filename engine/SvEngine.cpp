@@ -1,11 +1,13 @@
 #include "engine/SvEngine.h"
 
-#include "engine/PowerSettings.h"
+#include "engine/Clock.h"
 #include "engine/Rijndael.h"
 #include "engine/SettingsFile.h"
+#include "skin/mbox.h"
 
 #include "SvBuildConfig.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QtGlobal>
 
@@ -13,18 +15,117 @@
 
 SvEngine::SvEngine() : initialised(false), clientId(0) {}
 
-SvEngine::~SvEngine() {}
-
-PowerSettings *SvEngine::scheme()
+SvEngine::~SvEngine()
 {
-    return data.pcOffController.powerSettings;
+    if (initialised && powerSettings.restore())
+        initialised = false;
+}
+
+bool SvEngine::initialise()
+{
+    if (initialised)
+        return true;
+    if (powerSettings.init())
+        initialised = true;
+    statCalc.start(this);
+    data.pcOffController.setPowerSettings(&powerSettings);
+    loadServerSettings();
+    loadSettings();
+    detectHardware();
+    return initialised;
+}
+
+bool SvEngine::uninitialise(bool save)
+{
+    if (initialised && powerSettings.restore())
+        initialised = false;
+    if (save)
+        saveSettings();
+    return !initialised;
+}
+
+void SvEngine::detectHardware()
+{
+    QString text;
+    if (hwInfo.detectMonitors(text)) {
+        data.monitorName = text;
+        data.monitorWatts = hwInfo.monitorWatts(false);
+    } else {
+        data.monitorName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectDisks(text)) {
+        data.diskName = text;
+        data.diskWatts = hwInfo.diskWatts(false);
+    } else {
+        data.diskName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectCPU(text)) {
+        data.cpuName = text;
+        data.cpuWatts = hwInfo.cpuWatts(false);
+    } else {
+        data.cpuName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectGFX(text)) {
+        data.gfxName = text;
+        data.gfxWatts = hwInfo.gfxWatts(false);
+    } else {
+        data.gfxName.clear();
+    }
+    if (hwInfo.detectOther())
+        data.otherWatts = hwInfo.otherWatts(false);
+
+    const int high = hwInfo.monitorWatts(false) + hwInfo.diskWatts(false) + hwInfo.cpuWatts(false) +
+                     hwInfo.gfxWatts(false) + hwInfo.otherWatts(false);
+    const int low = hwInfo.monitorWatts(true) + hwInfo.diskWatts(true) + hwInfo.cpuWatts(true) +
+                    hwInfo.gfxWatts(true) + hwInfo.otherWatts(true);
+    data.totalWatts = high;
+    data.unoptimisedWatts = high;
+    data.optimisedWatts = low;
+    data.wattsSaved = high - low;
+}
+
+void SvEngine::checkNoShutdown()
+{
+    const bool running = isNoShutdownProcessRunning();
+    const bool inMinutes = data.pcOffInMinutes;
+    // A null time is earlier than every time of day.
+    const int before =
+        data.noShutdownBefore.isValid() ? data.noShutdownBefore.msecsSinceStartOfDay() : -1;
+    if (!running && Clock::currentTime().msecsSinceStartOfDay() > before) {
+        if (data.pcOffController.getAppliedTime(inMinutes) == 0 &&
+            data.pcOffController.getConfiguredTime(inMinutes) != 0)
+            data.pcOffController.apply(data.pcOffController.getConfiguredTime(true));
+        return;
+    }
+    if (data.pcOffController.getAppliedTime(inMinutes) != 0)
+        data.pcOffController.apply(0);
+}
+
+bool SvEngine::isNoShutdownProcessRunning()
+{
+    for (const QString &name : data.noShutdownIf) {
+        DWORD processId = 0;
+        if (processTest.isRunning(name.toLatin1().constData(), &processId))
+            return true;
+    }
+    return false;
+}
+
+bool SvEngine::isShutdownAction()
+{
+    return powerSettings.isIdleActionShutdown();
 }
 
 void SvEngine::powerFailure()
 {
-    qCritical("Error: Could not apply power settings. User not in elevated priviledge mode!");
-    // The values stay in memory only; exit runs the exit list, so the user's scheme
-    // comes back through the destructors.
+    mbox box(QApplication::activeWindow(),
+             "Error: Could not apply power settings. User not in elevated priviledge mode!");
+    box.exec();
+    // The values stay in memory only; exit runs the exit list, so the destructors bring
+    // the user's scheme back.
     std::exit(0);
 }
 
@@ -121,12 +222,9 @@ void SvEngine::setMonitorOffTime(int time, bool inMinutes)
 {
     data.monitorOffTime = time;
     data.monitorOffInMinutes = inMinutes;
-    (void)toSeconds(time, inMinutes); // the savings clock takes the seconds
-    PowerSettings *power = scheme();
-    if (!power)
-        return powerFailure();
-    power->setMonitorTimeout(toMinutes(time, inMinutes));
-    if (!power->apply())
+    statCalc.setMonitorOffSeconds(toSeconds(time, inMinutes));
+    powerSettings.setMonitorTimeout(toMinutes(time, inMinutes));
+    if (!powerSettings.apply())
         powerFailure();
 }
 
@@ -134,19 +232,16 @@ void SvEngine::setDiskOffTime(int time, bool inMinutes)
 {
     data.diskOffTime = time;
     data.diskOffInMinutes = inMinutes;
-    (void)toSeconds(time, inMinutes);
-    PowerSettings *power = scheme();
-    if (!power)
-        return powerFailure();
-    power->setDiskTimeout(toMinutes(time, inMinutes));
-    if (!power->apply())
+    statCalc.setDiskOffSeconds(toSeconds(time, inMinutes));
+    powerSettings.setDiskTimeout(toMinutes(time, inMinutes));
+    if (!powerSettings.apply())
         powerFailure();
 }
 
 void SvEngine::setPCOffTime(int time, bool inMinutes)
 {
     data.pcOffInMinutes = inMinutes;
-    (void)toSeconds(time, inMinutes);
+    statCalc.setPCOffSeconds(toSeconds(time, inMinutes));
     data.pcOffController.setConfiguredTime(toMinutes(time, inMinutes));
     if (!data.pcOffController.apply(toMinutes(time, inMinutes)))
         powerFailure();
@@ -155,14 +250,11 @@ void SvEngine::setPCOffTime(int time, bool inMinutes)
 void SvEngine::setPCOffOption(int option)
 {
     data.pcOffOption = option;
-    PowerSettings *power = scheme();
-    if (!power)
-        return powerFailure();
     if (option == 0)
-        power->setShutdownAction();
+        powerSettings.setShutdownAction();
     else if (option == 1)
-        power->setHibernateAction();
-    if (!power->apply())
+        powerSettings.setHibernateAction();
+    if (!powerSettings.apply())
         powerFailure();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "engine/EngineData.h"
+#include "engine/StatCalc.h"
+#include "engine/win32/Win32HwInfo.h"
+#include "engine/win32/Win32IsRunningProcess.h"
+#include "engine/win32/Win32PowerSettings.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTime>
-
-class PowerSettings;
 
 // The one engine object: every persisted value, the services the engine drives and the
 // client identifier. Constructing it touches nothing; initialise starts the work.
@@ -17,6 +19,13 @@ class SvEngine
 public:
     SvEngine();
     virtual ~SvEngine();
+
+    // Reads the stored values, applies the power times and detects the hardware; true
+    // while the program's own power scheme is in force.
+    bool initialise();
+    // Brings the user's scheme back; true once it is.
+    bool uninitialise(bool save);
+    void detectHardware();
 
     bool isInitialised() const { return initialised; }
     int getClientId() const { return clientId; }
@@ -32,6 +41,11 @@ public:
     void setDiskOffTime(int time, bool inMinutes);
     void setPCOffTime(int time, bool inMinutes);
     void setPCOffOption(int option);
+
+    // Arms or disarms the PC-off time by the never-shut-down rules; run every tick.
+    void checkNoShutdown();
+    bool isNoShutdownProcessRunning();
+    bool isShutdownAction();
 
     void saveSettings();
     void loadSettings();
@@ -125,10 +139,16 @@ public:
     }
 
 private:
-    PowerSettings *scheme();
+    // The savings clock reads the services' answers every tick.
+    friend class StatCalc;
+
     void powerFailure();
 
     bool initialised;
     EngineData data;
+    Win32PowerSettings powerSettings;
+    Win32HwInfo hwInfo;
+    Win32IsRunningProcess processTest;
+    StatCalc statCalc;
     int clientId;
 };

@@ -26,3 +26,4 @@ void clearFailures();
 #include "winapi/SimPower.h"
 #include "winapi/SimProcess.h"
 #include "winapi/SimCrypt.h"
+#include "winapi/SimShutdown.h"

@@ -17,4 +17,5 @@
 #include "winapi/power.h"
 #include "winapi/process.h"
 #include "winapi/registry.h"
+#include "winapi/shutdown.h"
 #endif

@@ -1,4 +1,3 @@
-#include "FakePowerSettings.h"
 #include "MockClock.h"
 
 #include "engine/SettingsFile.h"
@@ -68,13 +67,19 @@ QDomDocument readDocument()
     return doc;
 }
 
-// An engine with a scheme that always applies.
+// An engine started on the simulated machine, so the applying setters write its scheme.
 struct Fixture
 {
-    Fixture() { engine.getPCOffController()->setPowerSettings(&power); }
-    FakePowerSettings power;
+    Fixture() { initialised = engine.initialise(); }
     SvEngine engine;
+    bool initialised;
 };
+
+// The monitor time-out of the scheme in force, in seconds.
+ULONG appliedMonitorSeconds()
+{
+    return sim::appliedPowerPolicy().user.VideoTimeoutAc;
+}
 
 // Every value set away from its default, with the characters XML must escape.
 void fillEngine(SvEngine &e)
@@ -377,7 +382,9 @@ private slots:
         QCOMPARE(f.engine.getMode(), 0);
         QCOMPARE(f.engine.getNoShutdownBefore(), QTime(0, 0));
         QCOMPARE(f.engine.getLastLocalStats(), 5.0);
-        QCOMPARE(f.power.applies, 4);
+        QVERIFY(f.initialised);
+        QCOMPARE(appliedMonitorSeconds(), ULONG(15 * 60));
+        QCOMPARE(sim::appliedPowerPolicy().user.SpindownTimeoutAc, ULONG(3600));
 
         f.engine.saveSettings();
         const QDomDocument doc = readDocument();
@@ -407,13 +414,14 @@ private slots:
     {
         writeXml("<solvane><general mode=\"3\"/></solvane>");
         Fixture f;
+        f.engine.setMonitorOffTime(7, true);
         f.engine.setUser(QStringLiteral("kept"));
         f.engine.setUrlLogin(QStringLiteral("/kept"));
         f.engine.setLastLocalStats(7.0);
         f.engine.setPowerSaved(9.0);
         f.engine.loadSettings();
         QCOMPARE(f.engine.getMode(), 3);
-        QCOMPARE(f.power.applies, 0);
+        QCOMPARE(appliedMonitorSeconds(), ULONG(7 * 60)); // no preset, no stored times
         QCOMPARE(f.engine.getUser(), QStringLiteral("kept"));
         QCOMPARE(f.engine.getUrlLogin(), QStringLiteral("/kept"));
         QCOMPARE(f.engine.getLastLocalStats(), 7.0);
