@@ -32,7 +32,9 @@ int processCount()
 void BM_StatCalcTick(benchmark::State &state)
 {
     engine->setNoShutdownIf(
-        QStringLiteral("nosuch1.exe, nosuch2.exe, nosuch3.exe, nosuch4.exe, nosuch5.exe"));
+        state.range(0)
+            ? QStringLiteral("nosuch1.exe, nosuch2.exe, nosuch3.exe, nosuch4.exe, nosuch5.exe")
+            : QString());
     StatCalc calc;
     calc.start(engine);
     calc.setMonitorOffSeconds(300);
@@ -42,7 +44,8 @@ void BM_StatCalcTick(benchmark::State &state)
         calc.onOneSecondTimeout();
     state.counters["processes"] = processCount();
 }
-BENCHMARK(BM_StatCalcTick)->Unit(benchmark::kMillisecond);
+// With the five names, and with none for comparison.
+BENCHMARK(BM_StatCalcTick)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSettings(benchmark::State &state)
 {
