@@ -1,3 +1,5 @@
+#include "MockClock.h"
+
 #include "engine/SvEngine.h"
 #include "engine/win32/Win32HwInfo.h"
 #include "skin/DialogSeam.h"
@@ -176,6 +178,48 @@ private slots:
         QCOMPARE(applied().IdleTimeoutAc, ULONG(idle * 60));
         QCOMPARE(engine.getPCOffController()->getAppliedTime(true), idle);
         QCOMPARE(applied().IdleAc.Action, mode <= 2 ? PowerActionShutdown : PowerActionHibernate);
+    }
+
+    // Medium gives the clock 600, 1800 and 14400 seconds: seen through the engine's own
+    // ticks at idle times on both sides of them.
+    void modeFeedsTheClock_data()
+    {
+        QTest::addColumn<int>("idleSeconds");
+        QTest::addColumn<bool>("monitorTerm");
+        QTest::addColumn<bool>("diskTerm");
+        QTest::addColumn<bool>("pcOff");
+        QTest::newRow("599") << 599 << false << false << false;
+        QTest::newRow("600") << 600 << true << false << false;
+        QTest::newRow("1799") << 1799 << true << false << false;
+        QTest::newRow("1800") << 1800 << true << true << false;
+        QTest::newRow("14400") << 14400 << true << true << true;
+    }
+    void modeFeedsTheClock()
+    {
+        QFETCH(int, idleSeconds);
+        QFETCH(bool, monitorTerm);
+        QFETCH(bool, diskTerm);
+        QFETCH(bool, pcOff);
+        const QDateTime noon(QDate(2026, 6, 1), QTime(12, 0));
+        MockClock clock(noon);
+        sim::setDrive(0, false);
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setMode(1);
+        Win32HwInfo hw;
+        QString text;
+        hw.detectMonitors(text);
+        hw.detectDisks(text);
+        const double kW =
+            (monitorTerm ? hw.monitorWatts(false) - hw.monitorWatts(true) : 0) / 1000.0 +
+            (diskTerm ? hw.diskWatts(false) - hw.diskWatts(true) : 0) / 1000.0;
+        sim::setIdleMilliseconds(DWORD(idleSeconds) * 1000);
+        const double before = engine.getPowerSaved();
+        engine.setTreesSaved(-1.0); // every tick sets it anew
+        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QCOMPARE(engine.getPowerSaved() - before, kW / 60.0 / 60.0);
+        QCOMPARE(engine.getLastShutdown().isValid(), pcOff);
+        QCOMPARE(int(sim::exitWindowsCalls().size()), pcOff ? 1 : 0);
     }
 
     void appliers()
