@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Redraws the screenshots in docs/ from the built dialogs, the splash image and the settings form.
+# Redraws the screenshots in docs/ from the built dialogs, the splash image, the settings form
+# and the settings window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SOLVANE_BUILD_DIR:-build}
@@ -11,3 +12,7 @@ QT_QPA_PLATFORM=offscreen "$build/tests/skin/sv_screenshots" docs
 cmake --build "$build" --target tst_settingsform >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/tests/ui/tst_settingsform" screenshots >/dev/null
 cp "$build"/tests/ui/screenshots/settings-*.png docs/
+
+# The settings window itself, filled from an engine on the simulated machine.
+cmake --build "$build" --target sv_settings_screenshots >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/tests/ui/sv_settings_screenshots" docs
