@@ -155,13 +155,7 @@ private:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    // The answers arrive through the network thread; the attempt has ended once the client has
-    // read the last of them.
-    void waitForAnswers(int answers)
-    {
-        QTRY_COMPARE(server->answered, answers);
-        QTest::qWait(100);
-    }
+    void waitForAnswers(int answers) { QTRY_COMPARE(server->answered, answers); }
 
     // A user who types a wrong password sees "Error: Login failed": no stale background
     // flag is left to hide it.
@@ -371,11 +365,11 @@ private slots:
 
         // The login goes out with the engine's values.
         signIn()->click();
-        waitForAnswers(1);
+        QTRY_COMPARE(DialogSeam::shownMessages(), QStringList{"Error: Login failed"});
+        QCOMPARE(server->requests.size(), 1);
         QVERIFY(server->requests.at(0).target.startsWith("/client/clientLogin?username=bob&"));
         QVERIFY(server->requests.at(0).target.contains(
             QCryptographicHash::hash("hunter2", QCryptographicHash::Md5).toHex()));
-        QCOMPARE(DialogSeam::shownMessages(), QStringList{"Error: Login failed"});
     }
 
     void logOutKeepsTheAccount()
@@ -469,9 +463,18 @@ private slots:
             signIn()->click();
         QVERIFY(!signIn()->isEnabled());
         waitForAnswers(answers);
+        QTRY_VERIFY(signIn()->isEnabled());
+        if (!messages.isEmpty()) {
+            QTRY_COMPARE(DialogSeam::shownMessages(), messages);
+        } else if (statsReply.count(',') >= 3) {
+            QTRY_VERIFY(!engine->getLastSentStatsTime(User).isEmpty());
+        } else if (answers == 2) {
+            // A silent statistics error leaves no trace but the cleared flag: give the client
+            // time to read the answer, which the server has already written.
+            QTest::qWait(300);
+        }
 
         QCOMPARE(DialogSeam::shownMessages(), messages);
-        QVERIFY(signIn()->isEnabled());
         QCOMPARE(page(), pageAfter);
         QCOMPARE(engine->isSignedIn(), pageAfter == 1);
         expectUserMessagesShown();
@@ -603,6 +606,7 @@ private slots:
         dlg->trySendingStats(ignoreTime);
         QCOMPARE(signIn()->isEnabled(), !uploads);
         if (uploads) {
+            QTRY_COMPARE(text("myaccountPower"), QStringLiteral("1,000.0000"));
             waitForAnswers(2);
             const QDateTime stored =
                 QDateTime::fromString(engine->getLastSentStatsTime(User), Qt::TextDate);
