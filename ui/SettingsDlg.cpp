@@ -1,13 +1,20 @@
 #include "ui/SettingsDlg.h"
 
+#include "SvBuildConfig.h"
 #include "engine/PCOffController.h"
 #include "engine/SettingsFile.h"
+#include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
+#include "skin/ConfirmationDialog.h"
+#include "skin/SVMouseCursor.h"
+#include "skin/mbox.h"
 #include "skin/roundedRegion.h"
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMouseEvent>
@@ -16,6 +23,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <QTabBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -784,40 +792,174 @@ void SettingsDlg::initAccountView()
     ui.myaccountPassword->setEchoMode(QLineEdit::Password);
 }
 
-void SettingsDlg::onGeneralSavedInfoClick() {}
+namespace {
+// Pages of the community web site, in the system's browser; one that cannot be opened is ignored.
+void openWebPage(const char *path)
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://" SV_WEB_HOST) + QLatin1String(path)));
+}
+} // namespace
 
-void SettingsDlg::onGeneralYourPowerInfoClick() {}
+void SettingsDlg::onGeneralSavedInfoClick()
+{
+    openWebPage("/info/info/");
+}
 
-void SettingsDlg::onAdvancedPowerSaveModeClick() {}
+void SettingsDlg::onGeneralYourPowerInfoClick()
+{
+    openWebPage("/info/info/");
+}
 
-void SettingsDlg::onSignInInfoClick() {}
+void SettingsDlg::onAdvancedPowerSaveModeClick()
+{
+    openWebPage("/info/facts/");
+}
 
-void SettingsDlg::onWelcomeToAccountInfoClick() {}
+void SettingsDlg::onSignInInfoClick()
+{
+    openWebPage("/login");
+}
 
-void SettingsDlg::onUserEditFinished() {}
+void SettingsDlg::onWelcomeToAccountInfoClick()
+{
+    openWebPage("/info/info");
+}
 
-void SettingsDlg::onPasswordEditFinished() {}
+void SettingsDlg::onUserEditFinished()
+{
+    const QString user = ui.myaccountUser->text();
+    if (engineLive())
+        engine->setUser(user);
+    ui.myaccountUser->setText(user);
+    ui.myaccountUserRankings->setText(user);
+}
 
-void SettingsDlg::onSignInClick() {}
+void SettingsDlg::onPasswordEditFinished()
+{
+    const QString password = ui.myaccountPassword->text();
+    if (engineLive())
+        engine->setPassword(password);
+    ui.myaccountPassword->setText(password);
+}
 
-void SettingsDlg::onSignOutClick() {}
+void SettingsDlg::onSignInClick()
+{
+    SVMouseCursor wait(Qt::WaitCursor);
+    // The engine keeps the account's figures; only the labels wait for the reply.
+    showAccountRank(0, true);
+    showAccountPCCount(0, true);
+    showAccountPower(0, true);
+    showAccountTrees(0, true);
+    showAccountOil(0, true);
+    ui.myaccountSignIn->setEnabled(false);
+    // A login that cannot start has said why; the button must not stay grey.
+    if (!comms.login(engine->getUser(), engine->getPassword(), false))
+        ui.myaccountSignIn->setEnabled(true);
+}
 
-void SettingsDlg::onCreateNewAccountClick() {}
+void SettingsDlg::onSignOutClick()
+{
+    if (engineLive())
+        engine->setSignedIn(false);
+    ui.stackedWidget->setCurrentIndex(0);
+}
 
-void SettingsDlg::onCreateLostAccountClick() {}
+void SettingsDlg::onCreateNewAccountClick()
+{
+    openWebPage("/account/createAccount/");
+}
 
-void SettingsDlg::onAddMySavingsStateChanged(int) {}
+void SettingsDlg::onCreateLostAccountClick()
+{
+    openWebPage("/lostPassword/");
+}
 
-void SettingsDlg::onExitClick(bool) {}
+void SettingsDlg::onAddMySavingsStateChanged(int state)
+{
+    // A partly checked box counts as unchecked and shows so.
+    const bool checked = state == Qt::Checked;
+    if (engineLive())
+        engine->setAddMySavings(checked);
+    ui.myaccountAddMySavings->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
 
-void SettingsDlg::onVisitUsOnlineClick() {}
+void SettingsDlg::onExitClick(bool)
+{
+    ConfirmationDialog confirm(this, "Are you sure you want to terminate the application?");
+    if (confirm.exec() == 1)
+        close();
+}
 
-void SettingsDlg::onLoginSucceed() {}
+void SettingsDlg::onVisitUsOnlineClick()
+{
+    openWebPage("");
+}
 
-void SettingsDlg::onLoginFailure() {}
+void SettingsDlg::onLoginSucceed()
+{
+    ui.myaccountSignIn->setEnabled(true);
+    if (engineLive())
+        engine->setSignedIn(true);
+    ui.stackedWidget->setCurrentIndex(0);
+    ui.stackedWidget->setCurrentIndex(1);
+    if (!comms.sendStats(engine->getUser())) {
+        // Shown for a background upload too.
+        mbox box(this, "Error: Failed to send stats to the server and get the account savings.");
+        box.exec();
+        backgroundSend = false;
+    }
+}
 
-void SettingsDlg::onErrorSendingStats() {}
+void SettingsDlg::onLoginFailure()
+{
+    ui.myaccountSignIn->setEnabled(true);
+    if (!backgroundSend) {
+        mbox box(this, "%s", tr("Error: Login failed").toLatin1().constData());
+        box.exec();
+    }
+    backgroundSend = false;
+}
 
-void SettingsDlg::onSendStatsSuccess(double, double, double, double) {}
+void SettingsDlg::onErrorSendingStats()
+{
+    if (!backgroundSend) {
+        mbox box(this, "%s", tr("Failed to get statistics from server").toLatin1().constData());
+        box.exec();
+    }
+    backgroundSend = false;
+}
 
-void SettingsDlg::trySendingStats(bool) {}
+void SettingsDlg::onSendStatsSuccess(double, double, double, double)
+{
+    // SvComms has stored the reply in the engine; the signal's figures are the same.
+    const double accountPower = engine->getAccountPower();
+    showAccountPower(accountPower, true);
+    showAccountTrees(kWhToTrees(accountPower), false);
+    showAccountOil(kWhToOil(accountPower), false);
+    showPowerSaved(engine->getPowerSaved(), true);
+    showTreesSaved(engine->getTreesSaved(), true);
+    showOilSaved(engine->getOilSaved(), true);
+    showAccountRank(engine->getAccountRank(), true);
+    showAccountPCCount(engine->getAccountPCCount(), true);
+    backgroundSend = false;
+}
+
+void SettingsDlg::trySendingStats(bool bIgnoreTime)
+{
+    const QString user = engine->getUser();
+    const QDateTime last = QDateTime::fromString(engine->getLastSentStatsTime(user), Qt::TextDate);
+    // daysTo answers 0 for an invalid time, which would read as "today": no time stored, or
+    // none readable, is an earlier day. A time in the future waits for its date to pass.
+    const bool due = !last.isValid() || last.daysTo(QDateTime::currentDateTime()) >= 1;
+    if (!due && !bIgnoreTime)
+        return;
+
+    ui.myaccountSignIn->setEnabled(false);
+    backgroundSend = true;
+    // No answer follows a login that cannot start: end the attempt here, so the flag does not
+    // hide the messages of the user's next sign-in.
+    if (!comms.login(user, engine->getPassword(), true)) {
+        ui.myaccountSignIn->setEnabled(true);
+        backgroundSend = false;
+    }
+}
