@@ -852,6 +852,9 @@ void SettingsDlg::onSignInClick()
     showAccountTrees(0, true);
     showAccountOil(0, true);
     ui.myaccountSignIn->setEnabled(false);
+    // The user's attempt replaces any background one (the client awaits one answer at a
+    // time), so its messages show even if a refused background login left the flag set.
+    backgroundSend = false;
     // A login that cannot start has said why; the button must not stay grey.
     if (!comms.login(engine->getUser(), engine->getPassword(), false))
         ui.myaccountSignIn->setEnabled(true);
@@ -956,10 +959,9 @@ void SettingsDlg::trySendingStats(bool bIgnoreTime)
 
     ui.myaccountSignIn->setEnabled(false);
     backgroundSend = true;
-    // No answer follows a login that cannot start: end the attempt here, so the flag does not
-    // hide the messages of the user's next sign-in.
-    if (!comms.login(user, engine->getPassword(), true)) {
+    // A login that cannot start gives the button back at once. The flag stays: a login refused
+    // after its connection was queued still ends in loginFailed, which must stay silent; the
+    // user's next sign-in clears the flag itself.
+    if (!comms.login(user, engine->getPassword(), true))
         ui.myaccountSignIn->setEnabled(true);
-        backgroundSend = false;
-    }
 }

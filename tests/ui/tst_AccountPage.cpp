@@ -558,8 +558,8 @@ private slots:
     }
 
     // A user name too long for the login path. SvComms refuses the GET only after it has queued
-    // the set-host, and that entry's completion still ends the login as failed: the answer the
-    // page was told would not come.
+    // the set-host, and that entry's completion still ends the login as failed: a background
+    // attempt must stay silent through it, and the user's next sign-in must still show its own.
     void silentLoginThatCannotBeSent()
     {
         engine->setUser(QString(200, QLatin1Char('u')));
@@ -567,8 +567,11 @@ private slots:
         QVERIFY(signIn()->isEnabled());
         QTest::qWait(200);
         QCOMPARE(server->requests.size(), 0);
-        QEXPECT_FAIL("", "SvComms emits loginFailed after a login it could not send", Continue);
         QCOMPARE(DialogSeam::shownMessages(), QStringList());
+
+        engine->setUser(User);
+        child<QLineEdit>("myaccountUser")->setText(User);
+        expectUserMessagesShown();
     }
 
     // ---- The once-a-day upload -------------------------------------------------------------
