@@ -22,8 +22,8 @@ void clearFailures();
 
 } // namespace sim
 
+#include "winapi/SimCrypt.h"
 #include "winapi/SimModule.h"
 #include "winapi/SimPower.h"
 #include "winapi/SimProcess.h"
-#include "winapi/SimCrypt.h"
 #include "winapi/SimShutdown.h"
