@@ -1,5 +1,6 @@
 #pragma once
 
+#include "winapi/SimHardware.h"
 #include "winapi/SimRegistry.h"
 
 // Control interface of the stand-in's simulated machine, for tests only.

@@ -3,8 +3,10 @@
 // The one header through which the Win32* classes reach Windows. Off Windows
 // it declares the project's own stand-in for the few calls the program makes.
 #ifdef _WIN32
+#include <intrin.h>
 #include <windows.h>
 #else
 #include "winapi/base.h"
+#include "winapi/hardware.h"
 #include "winapi/registry.h"
 #endif
