@@ -27,10 +27,12 @@ struct Core
     std::uintptr_t nextHandle = 0x100;
 };
 
+// Never destroyed: objects with static lifetime (the engine) still call the
+// stand-in from their destructors, after function-local statics are gone.
 Core &core()
 {
-    static Core c;
-    return c;
+    static Core *c = new Core;
+    return *c;
 }
 
 thread_local DWORD lastError = ERROR_SUCCESS;
@@ -68,7 +70,8 @@ bool simulated()
 
 bool failing(const char *function)
 {
-    if (core().failing.count(function) == 0)
+    // Checked at the top of every call: no text is built while nothing fails.
+    if (core().failing.empty() || core().failing.count(function) == 0)
         return false;
     SetLastError(ERROR_ACCESS_DENIED);
     return true;

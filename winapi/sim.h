@@ -21,3 +21,7 @@ void setFailing(const char *function, bool failing = true);
 void clearFailures();
 
 } // namespace sim
+
+#include "winapi/SimModule.h"
+#include "winapi/SimPower.h"
+#include "winapi/SimProcess.h"

@@ -4,9 +4,16 @@
 // it declares the project's own stand-in for the few calls the program makes.
 #ifdef _WIN32
 #include <intrin.h>
+#include <powrprof.h>
+#include <psapi.h>
+#include <stdlib.h>
+#include <wchar.h>
 #include <windows.h>
 #else
 #include "winapi/base.h"
 #include "winapi/hardware.h"
+#include "winapi/module.h"
+#include "winapi/power.h"
+#include "winapi/process.h"
 #include "winapi/registry.h"
 #endif

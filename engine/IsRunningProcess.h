@@ -1,0 +1,16 @@
+#pragma once
+
+#include "winapi/win32.h"
+
+// Whether another process runs a given executable.
+class IsRunningProcess
+{
+public:
+    virtual ~IsRunningProcess() {}
+
+    // name: the executable's file name with its extension ("Solvane2.exe"), no
+    // folder, compared ignoring letter case; the calling process never counts.
+    // On true the process's identifier is written to processId; on false it is
+    // left alone.
+    virtual bool isRunning(const char *name, DWORD *processId) = 0;
+};

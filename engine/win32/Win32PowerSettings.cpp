@@ -1,0 +1,261 @@
+#include "engine/win32/Win32PowerSettings.h"
+
+#include "skin/mbox.h"
+
+#include <QApplication>
+
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+const WCHAR schemeName[] = L"Solvane";
+const WCHAR schemeDescription[] = L"Solvane - Power Policy";
+const WCHAR shutdownPrivilege[] = L"SeShutdownPrivilege";
+
+// POWRPROF is bound at its first use, not at program start. The library and its
+// functions stay bound for the life of the process; what failed to bind is
+// tried again at the next call.
+HMODULE powrprof = nullptr;
+
+struct Proc
+{
+    const char *name;
+    FARPROC address;
+};
+
+Proc enumPwrSchemes{"EnumPwrSchemes", nullptr};
+Proc getActivePwrScheme{"GetActivePwrScheme", nullptr};
+Proc readPwrScheme{"ReadPwrScheme", nullptr};
+Proc readGlobalPwrPolicy{"ReadGlobalPwrPolicy", nullptr};
+Proc canUserWritePwrScheme{"CanUserWritePwrScheme", nullptr};
+Proc writePwrScheme{"WritePwrScheme", nullptr};
+Proc setActivePwrScheme{"SetActivePwrScheme", nullptr};
+Proc deletePwrScheme{"DeletePwrScheme", nullptr};
+Proc isPwrShutdownAllowed{"IsPwrShutdownAllowed", nullptr};
+Proc isPwrHibernateAllowed{"IsPwrHibernateAllowed", nullptr};
+
+// The function's address in its real type, or null when it cannot be bound.
+template <class F> F bound(Proc &proc)
+{
+    if (proc.address == nullptr) {
+        if (powrprof == nullptr)
+            powrprof = LoadLibraryW(L"powrprof.dll");
+        if (powrprof == nullptr)
+            return nullptr;
+        proc.address = GetProcAddress(powrprof, proc.name);
+        if (proc.address == nullptr)
+            return nullptr;
+    }
+    // Through void(*)(), the one cast between function types compilers accept quietly.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc.address));
+}
+
+ULONG toSeconds(int minutes)
+{
+    return static_cast<ULONG>(minutes) * 60;
+}
+
+void showMessage(const char *format, DWORD error)
+{
+    mbox box(QApplication::activeWindow(), format, error);
+    box.exec();
+}
+
+} // namespace
+
+Win32PowerSettings::Win32PowerSettings()
+    : highestIndex(0), ownIndex(0), ownPolicy(), ownGlobalPolicy(), previousIndex(0),
+      previousPolicy(), previousGlobalPolicy(), initialised(false)
+{
+}
+
+Win32PowerSettings::~Win32PowerSettings()
+{
+    if (!initialised)
+        return;
+    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
+    if (setActive && setActive(previousIndex, &previousGlobalPolicy, &previousPolicy))
+        Win32PowerSettings::deleteScheme();
+}
+
+BOOLEAN CALLBACK Win32PowerSettings::enumSchemeCallback(UINT index, DWORD nameSize, LPWSTR name,
+                                                        DWORD descriptionSize, LPWSTR description,
+                                                        PPOWER_POLICY policy, LPARAM context)
+{
+    (void)nameSize;
+    (void)descriptionSize;
+    (void)description;
+    (void)policy;
+    auto *self = reinterpret_cast<Win32PowerSettings *>(context);
+    if (self == nullptr)
+        return TRUE;
+    if (index > self->highestIndex)
+        self->highestIndex = index;
+    if (name == nullptr)
+        return TRUE;
+    // Exact and case-sensitive; when several schemes bear the name, the last wins.
+    if (std::wcscmp(name, schemeName) == 0)
+        self->ownIndex = index;
+    return TRUE;
+}
+
+bool Win32PowerSettings::init()
+{
+    auto enumSchemes = bound<decltype(&EnumPwrSchemes)>(enumPwrSchemes);
+    if (!enumSchemes ||
+        !enumSchemes(&Win32PowerSettings::enumSchemeCallback, reinterpret_cast<LPARAM>(this)))
+        return false;
+    if (!readActiveScheme())
+        return false;
+    // A scheme left by an earlier run is reused; otherwise take the next free index.
+    if (ownIndex == 0)
+        ownIndex = highestIndex + 1;
+    initialised = true;
+    return true;
+}
+
+bool Win32PowerSettings::readActiveScheme()
+{
+    auto getActive = bound<decltype(&GetActivePwrScheme)>(getActivePwrScheme);
+    if (!getActive || !getActive(&previousIndex))
+        return false;
+    auto readScheme = bound<decltype(&ReadPwrScheme)>(readPwrScheme);
+    if (!readScheme || !readScheme(previousIndex, &previousPolicy))
+        return false;
+    auto readGlobal = bound<decltype(&ReadGlobalPwrPolicy)>(readGlobalPwrPolicy);
+    if (!readGlobal || !readGlobal(&previousGlobalPolicy))
+        return false;
+    std::memcpy(&ownPolicy, &previousPolicy, sizeof ownPolicy);
+    return true;
+}
+
+bool Win32PowerSettings::apply()
+{
+    if (!initialised)
+        return false;
+    auto canWrite = bound<decltype(&CanUserWritePwrScheme)>(canUserWritePwrScheme);
+    if (!canWrite)
+        return false;
+    if (!canWrite()) {
+        enablePrivilege(shutdownPrivilege);
+        return false;
+    }
+    auto write = bound<decltype(&WritePwrScheme)>(writePwrScheme);
+    if (!write || !write(&ownIndex, schemeName, schemeDescription, &ownPolicy))
+        return false;
+    // The global policy read at init goes with it; ownGlobalPolicy stays unused.
+    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
+    return setActive && setActive(ownIndex, &previousGlobalPolicy, &ownPolicy);
+}
+
+bool Win32PowerSettings::restore()
+{
+    if (!initialised)
+        return false;
+    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
+    // The own scheme stays when the user's cannot be made active again.
+    if (!setActive || !setActive(previousIndex, &previousGlobalPolicy, &previousPolicy))
+        return false;
+    return deleteScheme();
+}
+
+bool Win32PowerSettings::deleteScheme()
+{
+    if (!initialised)
+        return false;
+    auto remove = bound<decltype(&DeletePwrScheme)>(deletePwrScheme);
+    return remove && remove(ownIndex);
+}
+
+void Win32PowerSettings::setDiskTimeout(int minutes)
+{
+    ownPolicy.user.SpindownTimeoutAc = toSeconds(minutes);
+    ownPolicy.user.SpindownTimeoutDc = toSeconds(minutes);
+}
+
+void Win32PowerSettings::setMonitorTimeout(int minutes)
+{
+    ownPolicy.user.VideoTimeoutAc = toSeconds(minutes);
+    ownPolicy.user.VideoTimeoutDc = toSeconds(minutes);
+}
+
+void Win32PowerSettings::setIdleTimeout(int minutes)
+{
+    ownPolicy.user.IdleTimeoutAc = toSeconds(minutes);
+    ownPolicy.user.IdleTimeoutDc = toSeconds(minutes);
+}
+
+void Win32PowerSettings::setShutdownAction()
+{
+    auto allowed = bound<decltype(&IsPwrShutdownAllowed)>(isPwrShutdownAllowed);
+    const POWER_ACTION action = (allowed && allowed()) ? PowerActionShutdown : PowerActionSleep;
+    ownPolicy.user.IdleAc.Action = action;
+    ownPolicy.user.IdleDc.Action = action;
+}
+
+void Win32PowerSettings::setHibernateAction()
+{
+    auto allowed = bound<decltype(&IsPwrHibernateAllowed)>(isPwrHibernateAllowed);
+    const POWER_ACTION action = (allowed && allowed()) ? PowerActionHibernate : PowerActionSleep;
+    ownPolicy.user.IdleAc.Action = action;
+    ownPolicy.user.IdleDc.Action = action;
+}
+
+int Win32PowerSettings::getIdleSeconds()
+{
+    LASTINPUTINFO info;
+    info.cbSize = sizeof(LASTINPUTINFO);
+    info.dwTime = 0;
+    // A failure must never make the PC look idle (and so lead to a shutdown).
+    if (!GetLastInputInfo(&info))
+        return 0;
+    // Unsigned 32-bit subtraction: right across the tick count's wrap.
+    const DWORD idleMilliseconds = GetTickCount() - info.dwTime;
+    return static_cast<int>(idleMilliseconds / 1000);
+}
+
+bool Win32PowerSettings::isIdleActionShutdown()
+{
+    return ownPolicy.user.IdleAc.Action == PowerActionShutdown;
+}
+
+bool Win32PowerSettings::enablePrivilege(const WCHAR *privilege)
+{
+    OSVERSIONINFOW version;
+    std::memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    GetVersionExW(&version);
+    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
+        mbox box(QApplication::activeWindow(), "Error: System is not NT based");
+        box.exec();
+        return false;
+    }
+
+    LUID luid;
+    if (!LookupPrivilegeValueW(nullptr, privilege, &luid)) {
+        showMessage("LookupPrivilegeValue error: %u\n", GetLastError());
+        return false;
+    }
+
+    TOKEN_PRIVILEGES privileges;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Luid = luid;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
+        showMessage("OpenProcessToken error: %u\n", GetLastError());
+        return false;
+    }
+
+    if (!AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(TOKEN_PRIVILEGES), nullptr,
+                               nullptr)) {
+        showMessage("AdjustTokenPrivileges error: %u\n", GetLastError());
+        CloseHandle(token);
+        return false;
+    }
+    // Success even if Windows assigned not every privilege (ERROR_NOT_ALL_ASSIGNED).
+    CloseHandle(token);
+    return true;
+}

@@ -1,0 +1,289 @@
+#include "winapi/SimCore.h"
+#include "winapi/sim.h"
+#include "winapi/win32.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <time.h>
+#include <vector>
+
+namespace {
+
+struct Enumerated
+{
+    std::vector<UINT> indexes;
+    std::vector<std::wstring> names;
+    std::vector<DWORD> nameBytes;
+    int stopAfter = -1;
+};
+
+BOOLEAN CALLBACK collect(UINT index, DWORD nameBytes, LPWSTR name, DWORD, LPWSTR, PPOWER_POLICY,
+                         LPARAM context)
+{
+    auto *e = reinterpret_cast<Enumerated *>(context);
+    e->indexes.push_back(index);
+    e->names.push_back(name);
+    e->nameBytes.push_back(nameBytes);
+    return e->stopAfter < 0 || int(e->indexes.size()) < e->stopAfter;
+}
+
+sim::PowerScheme scheme(UINT index, const std::wstring &name)
+{
+    return {index, name, L"", sim::makePowerPolicy(10, 20, 30)};
+}
+
+} // namespace
+
+class TestSimPower : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() { sim::enable(); }
+    void cleanup() { sim::disable(); }
+
+    void freshMachineHasOrdinarySchemes()
+    {
+        QVERIFY(!QFile::exists(winapi_detail::stateFilePath()));
+        UINT active = 99;
+        QVERIFY(GetActivePwrScheme(&active));
+        // The first call writes the machine down, so every later run sees the same.
+        QVERIFY(QFile::exists(winapi_detail::stateFilePath()));
+        QCOMPARE(active, UINT(0));
+
+        Enumerated e;
+        QVERIFY(EnumPwrSchemes(collect, reinterpret_cast<LPARAM>(&e)));
+        QCOMPARE(e.indexes, (std::vector<UINT>{0, 1, 2, 3, 4, 5}));
+        QCOMPARE(e.nameBytes[0], DWORD((e.names[0].size() + 1) * sizeof(WCHAR)));
+
+        POWER_POLICY p{};
+        QVERIFY(ReadPwrScheme(active, &p));
+        QCOMPARE(p.user.Revision, ULONG(1));
+        QCOMPARE(p.mach.Revision, ULONG(1));
+        QCOMPARE(p.user.VideoTimeoutAc, ULONG(20 * 60));
+        QCOMPARE(p.user.IdleAc.Action, PowerActionSleep);
+        GLOBAL_POWER_POLICY g{};
+        QVERIFY(ReadGlobalPwrPolicy(&g));
+        QCOMPARE(g.user.Revision, ULONG(1));
+        QVERIFY(!ReadPwrScheme(42, &p));
+        QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    }
+
+    void enumerationStopsWhenAsked()
+    {
+        Enumerated e;
+        e.stopAfter = 2;
+        QVERIFY(EnumPwrSchemes(collect, reinterpret_cast<LPARAM>(&e)));
+        QCOMPARE(e.indexes.size(), std::size_t(2));
+    }
+
+    void writeReplacesOrCreatesAndPersists()
+    {
+        POWER_POLICY p = sim::makePowerPolicy(1, 2, 3, PowerActionShutdown);
+        p.mach.DozeTimeoutAc = 4321;
+        UINT index = 9;
+        QVERIFY(WritePwrScheme(&index, L"Mine", L"My scheme", &p));
+        index = 2;
+        QVERIFY(WritePwrScheme(&index, L"Other", L"", &p));
+
+        const auto schemes = sim::powerSchemes();
+        QCOMPARE(schemes.size(), std::size_t(7));
+        QCOMPARE(schemes[2].name, std::wstring(L"Other"));
+        QCOMPARE(schemes.back().index, UINT(9));
+        QCOMPARE(schemes.back().description, std::wstring(L"My scheme"));
+
+        POWER_POLICY back{};
+        QVERIFY(ReadPwrScheme(9, &back));
+        QCOMPARE(back.user.IdleAc.Action, PowerActionShutdown);
+        QCOMPARE(back.user.SpindownTimeoutDc, ULONG(120));
+        QCOMPARE(back.mach.DozeTimeoutAc, ULONG(4321));
+
+        QFile file(winapi_detail::stateFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("My scheme"));
+    }
+
+    void writeNeedsPermission()
+    {
+        sim::setCanUserWritePwrScheme(false);
+        QVERIFY(!CanUserWritePwrScheme());
+        POWER_POLICY p = sim::makePowerPolicy(1, 2, 3);
+        UINT index = 9;
+        QVERIFY(!WritePwrScheme(&index, L"Mine", L"", &p));
+        QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        QCOMPARE(sim::powerSchemes().size(), std::size_t(6));
+    }
+
+    void activation()
+    {
+        POWER_POLICY p = sim::makePowerPolicy(7, 8, 9);
+        GLOBAL_POWER_POLICY g{};
+        QVERIFY(ReadGlobalPwrPolicy(&g));
+        QVERIFY(SetActivePwrScheme(3, &g, &p));
+        QCOMPARE(sim::activePowerScheme(), UINT(3));
+        QCOMPARE(sim::appliedPowerPolicy().user.VideoTimeoutAc, ULONG(7 * 60));
+
+        QVERIFY(!SetActivePwrScheme(42, &g, &p));
+        QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        // Windows checks the revisions: an all-zero policy is refused.
+        GLOBAL_POWER_POLICY zero{};
+        QVERIFY(!SetActivePwrScheme(1, &zero, &p));
+        QCOMPARE(GetLastError(), DWORD(ERROR_REVISION_MISMATCH));
+        QCOMPARE(sim::activePowerScheme(), UINT(3));
+    }
+
+    void deletion()
+    {
+        QVERIFY(!DeletePwrScheme(0)); // the active scheme stays
+        QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        QVERIFY(DeletePwrScheme(4));
+        QVERIFY(!DeletePwrScheme(4));
+        QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(sim::powerSchemes().size(), std::size_t(5));
+    }
+
+    void schemesSetByTest()
+    {
+        sim::setPowerSchemes({scheme(7, L"Solvane"), scheme(2, L"Plain")}, 2);
+        Enumerated e;
+        QVERIFY(EnumPwrSchemes(collect, reinterpret_cast<LPARAM>(&e)));
+        QCOMPARE(e.indexes, (std::vector<UINT>{2, 7}));
+        UINT active = 0;
+        QVERIFY(GetActivePwrScheme(&active));
+        QCOMPARE(active, UINT(2));
+    }
+
+    void allowedActions()
+    {
+        QVERIFY(IsPwrShutdownAllowed());
+        QVERIFY(IsPwrHibernateAllowed());
+        sim::setPwrShutdownAllowed(false);
+        sim::setPwrHibernateAllowed(false);
+        QVERIFY(!IsPwrShutdownAllowed());
+        QVERIFY(!IsPwrHibernateAllowed());
+    }
+
+    void binding()
+    {
+        HMODULE lib = LoadLibraryW(L"POWRPROF.DLL");
+        QVERIFY(lib != nullptr);
+        QCOMPARE(LoadLibraryW(L"powrprof"), lib);
+        QCOMPARE(LoadLibraryW(L"nosuch.dll"), nullptr);
+        QCOMPARE(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+
+        using Delete = decltype(&DeletePwrScheme);
+        FARPROC proc = GetProcAddress(lib, "DeletePwrScheme");
+        QVERIFY(proc != nullptr);
+        QVERIFY(reinterpret_cast<Delete>(reinterpret_cast<void (*)()>(proc)) == &DeletePwrScheme);
+        QVERIFY(GetProcAddress(lib, "NoSuchFunction") == nullptr);
+        QCOMPARE(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+
+        sim::setExportMissing("DeletePwrScheme");
+        QVERIFY(GetProcAddress(lib, "DeletePwrScheme") == nullptr);
+        sim::setFailing("LoadLibraryW");
+        QCOMPARE(LoadLibraryW(L"powrprof.dll"), nullptr);
+        sim::reset();
+        QVERIFY(GetProcAddress(lib, "DeletePwrScheme") != nullptr);
+    }
+
+    void idleTime_data()
+    {
+        QTest::addColumn<DWORD>("tick");
+        QTest::addColumn<DWORD>("idle");
+        QTest::newRow("active") << DWORD(5000) << DWORD(0);
+        QTest::newRow("a minute") << DWORD(3600000) << DWORD(60000);
+        QTest::newRow("across the wrap") << DWORD(1000) << DWORD(5000);
+    }
+
+    void idleTime()
+    {
+        QFETCH(DWORD, tick);
+        QFETCH(DWORD, idle);
+        sim::setTickCount(tick);
+        sim::setIdleMilliseconds(idle);
+        QCOMPARE(GetTickCount(), tick);
+        LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
+        QVERIFY(GetLastInputInfo(&info));
+        QCOMPARE(DWORD(GetTickCount() - info.dwTime), idle);
+        info.cbSize = 4;
+        QVERIFY(!GetLastInputInfo(&info));
+    }
+
+    void hostClockAndIdle()
+    {
+        sim::disable();
+        // No display: nobody's input can be seen, so the user counts as active.
+        qunsetenv("DISPLAY");
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const DWORD expected = DWORD(std::uint64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        const DWORD tick = GetTickCount();
+        QVERIFY(DWORD(tick - expected) < 1000);
+        LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
+        QVERIFY(GetLastInputInfo(&info));
+        QVERIFY(DWORD(GetTickCount() - info.dwTime) < 1000);
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<DWORD>("platform");
+        QTest::newRow("NT") << DWORD(VER_PLATFORM_WIN32_NT);
+        QTest::newRow("Windows 9x") << DWORD(VER_PLATFORM_WIN32_WINDOWS);
+    }
+
+    void version()
+    {
+        QFETCH(DWORD, platform);
+        sim::setPlatformId(platform);
+        OSVERSIONINFOW info{};
+        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+        QVERIFY(GetVersionExW(&info));
+        QCOMPARE(info.dwPlatformId, platform);
+        info.dwOSVersionInfoSize = 276; // Windows' size, not this platform's
+        QVERIFY(!GetVersionExW(&info));
+    }
+
+    void privileges()
+    {
+        LUID luid{};
+        QVERIFY(LookupPrivilegeValueW(nullptr, L"seshutdownprivilege", &luid));
+        QCOMPARE(luid.LowPart, DWORD(19));
+        LUID unknown{};
+        QVERIFY(!LookupPrivilegeValueW(nullptr, L"SeNoSuchPrivilege", &unknown));
+        QCOMPARE(GetLastError(), DWORD(ERROR_NO_SUCH_PRIVILEGE));
+
+        HANDLE token = nullptr;
+        QVERIFY(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
+        QCOMPARE(sim::openTokenCount(), 1);
+        TOKEN_PRIVILEGES tp{1, {{luid, SE_PRIVILEGE_ENABLED}}};
+        QVERIFY(!sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
+        QVERIFY(AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr));
+        QCOMPARE(GetLastError(), DWORD(ERROR_SUCCESS));
+        QVERIFY(sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
+
+        // A privilege the user does not hold: the call succeeds, the last error tells.
+        LUID debug{};
+        QVERIFY(LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &debug));
+        TOKEN_PRIVILEGES dp{1, {{debug, SE_PRIVILEGE_ENABLED}}};
+        QVERIFY(AdjustTokenPrivileges(token, FALSE, &dp, sizeof dp, nullptr, nullptr));
+        QCOMPARE(GetLastError(), DWORD(ERROR_NOT_ALL_ASSIGNED));
+        QVERIFY(!sim::isPrivilegeEnabled(L"SeDebugPrivilege"));
+        QVERIFY(CloseHandle(token));
+        QCOMPARE(sim::openTokenCount(), 0);
+
+        // Adjusting needs the access right.
+        QVERIFY(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+        QVERIFY(!AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr));
+        QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+        QVERIFY(CloseHandle(token));
+
+        sim::reset();
+        QVERIFY(!sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimPower)
+#include "tst_SimPower.moc"
