@@ -1,0 +1,151 @@
+#include "engine/SvEngine.h"
+#include "ui/MainDlg.h"
+#include "ui/SvApplication.h"
+#include "ui/SvGlobals.h"
+#include "ui/SvSplashScreen.h"
+#include "winapi/SimPower.h"
+#include "winapi/SimProcess.h"
+#include "winapi/sim.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+class tst_SvApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void splashCutsAwayExactlyItsKeyColour();
+    void anotherInstanceEndsTheStartAtOnce_data();
+    void anotherInstanceEndsTheStartAtOnce();
+    void runsUntilTheTrayExitAndRestoresTheScheme();
+
+private:
+    static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
+    static bool programSchemeInstalled();
+};
+
+void tst_SvApplication::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    sim::enable();
+}
+
+void tst_SvApplication::init()
+{
+    sim::reset();
+    QFile::remove(settingsFile());
+}
+
+bool tst_SvApplication::programSchemeInstalled()
+{
+    for (const sim::PowerScheme &scheme : sim::powerSchemes())
+        if (scheme.name == L"Solvane")
+            return true;
+    return false;
+}
+
+void tst_SvApplication::splashCutsAwayExactlyItsKeyColour()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(QColor(70, 70, 71));
+    image.setPixelColor(0, 0, QColor(70, 70, 70));
+    image.setPixelColor(19, 9, QColor(70, 70, 70));
+    image.setPixelColor(5, 5, QColor(70, 70, 70));
+    SvSplashScreen splash(QPixmap::fromImage(image));
+    const QRegion mask = splash.mask();
+    QVERIFY(!mask.contains(QPoint(0, 0)));
+    QVERIFY(!mask.contains(QPoint(19, 9)));
+    QVERIFY(!mask.contains(QPoint(5, 5)));
+    QVERIFY(mask.contains(QPoint(1, 0)));
+    QVERIFY(mask.contains(QPoint(6, 5)));
+
+    // The program's own picture loses its four corners and nothing else.
+    SvSplashScreen real(QPixmap(QStringLiteral(":/new/prefix1/splashscreen.png")));
+    const QRegion shape = real.mask();
+    QCOMPARE(real.size(), QSize(273, 223));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(272, 0), QPoint(0, 222), QPoint(272, 222)})
+        QVERIFY(!shape.contains(corner));
+    QVERIFY(shape.contains(QPoint(136, 111)));
+}
+
+void tst_SvApplication::anotherInstanceEndsTheStartAtOnce_data()
+{
+    QTest::addColumn<QString>("otherName");
+    QTest::newRow("same name") << QStringLiteral(SV_MODULE_NAME);
+    QTest::newRow("other letter case") << QStringLiteral(SV_MODULE_NAME).toUpper();
+}
+
+void tst_SvApplication::anotherInstanceEndsTheStartAtOnce()
+{
+    QFETCH(QString, otherName);
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{4, L"System", false, false},
+                       {self, QStringLiteral(SV_MODULE_NAME).toStdWString()},
+                       {self + 1, otherName.toStdWString()}});
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 0);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(!svEngine.isInitialised());
+    QVERIFY(!programSchemeInstalled());
+}
+
+void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
+{
+    // Only this process carries the program's name: it does not count as another instance.
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{self, QStringLiteral(SV_MODULE_NAME).toStdWString()}});
+    const UINT userScheme = sim::activePowerScheme();
+
+    bool sawRunning = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<MainDlg *>(widget);
+            if (!main || !main->isVisible())
+                continue;
+            probe.stop();
+            sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
+                         sim::activePowerScheme() != userScheme;
+            QMenu *menu = main->findChild<QMenu *>();
+            menu->actions().constLast()->trigger();
+            return;
+        }
+    });
+    probe.start(50);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 0);
+    QVERIFY(sawRunning);
+    // aboutToQuit restored the user's scheme, deleted the program's and saved the settings.
+    QVERIFY(!svEngine.isInitialised());
+    QCOMPARE(sim::activePowerScheme(), userScheme);
+    QVERIFY(!programSchemeInstalled());
+    QVERIFY(QFileInfo::exists(settingsFile()));
+    // The main window went with run.
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    SvApplication app(argc, argv);
+    tst_SvApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SvApplication.moc"
