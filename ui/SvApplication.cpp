@@ -26,7 +26,11 @@ SvApplication::SvApplication(int &argc, char **argv) : QApplication(argc, argv)
     new TerminationSignals(this);
 }
 
-SvApplication::~SvApplication() = default;
+SvApplication::~SvApplication()
+{
+    // Before QApplication takes the event dispatcher down.
+    delete findChild<TerminationSignals *>();
+}
 
 int SvApplication::run()
 {

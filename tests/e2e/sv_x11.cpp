@@ -1,6 +1,6 @@
 // Small tools for running the built program under Xvfb, where there is no window manager:
 //   sv_x11 close WINDOW                  send WM_DELETE_WINDOW, as a window manager's close does
-//   sv_x11 grab FILE.png [WINDOW]        save the screen (or one window) as PNG
+//   sv_x11 grab FILE.png [WINDOW|X,Y,W,H] save the screen, one window or a part of the screen
 //   sv_x11 extent WINDOW X Y W H         print the first and last column of yellow text in a
 //                                        rectangle of the window, or "none"
 //   sv_x11 set-server HOST PORT          store the community server as the program reads it
@@ -29,8 +29,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: sv_x11 close WINDOW | grab FILE [WINDOW] | extent WINDOW X Y W H"
-                         " | set-server HOST PORT | wait-map TITLE SECONDS\n");
+    std::fprintf(stderr,
+                 "usage: sv_x11 close WINDOW | grab FILE [WINDOW|X,Y,W,H] | extent WINDOW X Y W H"
+                 " | set-server HOST PORT | wait-map TITLE SECONDS\n");
     return 2;
 }
 
@@ -55,10 +56,16 @@ int closeWindow(const char *id)
     return sent ? 0 : 1;
 }
 
-QPixmap grab(const char *id)
+QPixmap grab(const char *what)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
-    return screen->grabWindow(id ? WId(std::strtoul(id, nullptr, 0)) : 0);
+    if (what && std::strchr(what, ',')) {
+        const QList<QByteArray> part = QByteArray(what).split(',');
+        if (part.size() == 4)
+            return screen->grabWindow(0, part[0].toInt(), part[1].toInt(), part[2].toInt(),
+                                      part[3].toInt());
+    }
+    return screen->grabWindow(what ? WId(std::strtoul(what, nullptr, 0)) : 0);
 }
 
 int extent(char **argv)

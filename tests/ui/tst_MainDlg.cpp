@@ -1,3 +1,5 @@
+#include "SvBuildConfig.h"
+#include "engine/Rijndael.h"
 #include "engine/SvEngine.h"
 #include "ui/MainDlg.h"
 #include "ui/SettingsDlg.h"
@@ -8,8 +10,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +44,7 @@ private slots:
     void formatsTheFigures();
     void storesOnlyWhenAsked();
     void refreshFeedsBothWindows();
+    void startsTheUploadAtStartup();
     void startsCentredAndShaped();
     void closeArea_data();
     void closeArea();
@@ -54,6 +60,11 @@ private slots:
 private:
     std::unique_ptr<SvEngine> engine;
     std::unique_ptr<CountingMainDlg> dlg;
+    // Stands for the community server: the start-up upload comes here, not to the network.
+    QTcpServer server;
+    QByteArray received;
+
+    void useLocalServer();
 
     CountingMainDlg *startedWindow();
     QLabel *label(QWidget *window, const char *name);
@@ -82,10 +93,39 @@ void tst_MainDlg::initTestCase()
     sim::enable();
 }
 
+void tst_MainDlg::useLocalServer()
+{
+    if (!server.isListening()) {
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this,
+                        [this, socket] { received += socket->readAll(); });
+        });
+    }
+    received.clear();
+    // The settings store keeps each value enciphered: AES-192-CBC, zero IV, zero-filled blocks.
+    auto encipher = [](const QByteArray &text) {
+        Rijndael cipher;
+        cipher.setSizes(192, 128);
+        cipher.makeEncryptKey(QByteArray::fromHex(SV_STORE_KEY_HEX).constData());
+        QByteArray plain = text;
+        const int blocks = (plain.size() + 15) / 16;
+        plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
+        QByteArray out(plain.size(), '\0');
+        cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
+        return QString::fromLatin1(out);
+    };
+    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
+    store.setValue(QStringLiteral("server"), encipher("127.0.0.1"));
+    store.setValue(QStringLiteral("port"), encipher(QByteArray::number(server.serverPort())));
+}
+
 void tst_MainDlg::init()
 {
     sim::reset();
     QFile::remove(settingsFile());
+    useLocalServer();
     engine = std::make_unique<SvEngine>();
     QVERIFY(engine->initialise());
     dlg = std::make_unique<CountingMainDlg>();
@@ -203,6 +243,16 @@ void tst_MainDlg::refreshFeedsBothWindows()
     QCOMPARE(label(settings, "generalOilSaved")->text(), QStringLiteral("4.5000"));
     // The refresh only shows: the engine keeps what it counted.
     QCOMPARE(engine->getPowerSaved(), 9.375);
+}
+
+void tst_MainDlg::startsTheUploadAtStartup()
+{
+    QVERIFY(dlg->init(engine.get()));
+    QTest::qWait(200);
+    QVERIFY(received.isEmpty());
+    dlg->showAtStartup();
+    // Whatever day the last upload was: the login goes out at once.
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains("GET /client/clientLogin?"), 5000);
 }
 
 void tst_MainDlg::startsCentredAndShaped()

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -30,6 +32,7 @@ private slots:
     void splashCutsAwayExactlyItsKeyColour();
     void anotherInstanceEndsTheStartAtOnce_data();
     void anotherInstanceEndsTheStartAtOnce();
+    void failedEngineShowsTheErrorAndEndsWithOne();
     void runsUntilTheTrayExitAndRestoresTheScheme();
 
 private:
@@ -101,6 +104,48 @@ void tst_SvApplication::anotherInstanceEndsTheStartAtOnce()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(!svEngine.isInitialised());
     QVERIFY(!programSchemeInstalled());
+}
+
+void tst_SvApplication::failedEngineShowsTheErrorAndEndsWithOne()
+{
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{self, QStringLiteral(SV_MODULE_NAME).toStdWString()}});
+    // The scheme cannot be read, and a stored Custom mode without power times applies nothing:
+    // initialise reports the failure instead of ending the program.
+    sim::setFailing("GetActivePwrScheme");
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<solvane><general mode=\"3\"/></solvane>").toBase64());
+    file.close();
+
+    QString text;
+    bool splashShown = false;
+    bool mainShown = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        probe.stop();
+        text = box->text();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            splashShown |= qobject_cast<QSplashScreen *>(widget) && widget->isVisible();
+            mainShown |= qobject_cast<MainDlg *>(widget) && widget->isVisible();
+        }
+        box->accept();
+    });
+    probe.start(50);
+
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 1);
+    QCOMPARE(text, QStringLiteral("Error: Could not initialiseSolvane engine"));
+    QVERIFY(splashShown);
+    QVERIFY(!mainShown);
+    QVERIFY(!svEngine.isInitialised());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    sim::clearFailures();
 }
 
 void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
