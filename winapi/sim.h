@@ -25,3 +25,5 @@ void clearFailures();
 #include "winapi/SimModule.h"
 #include "winapi/SimPower.h"
 #include "winapi/SimProcess.h"
+#include "winapi/SimCrypt.h"
+#include "winapi/SimShutdown.h"

@@ -11,9 +11,11 @@
 #include <windows.h>
 #else
 #include "winapi/base.h"
+#include "winapi/crypt.h"
 #include "winapi/hardware.h"
 #include "winapi/module.h"
 #include "winapi/power.h"
 #include "winapi/process.h"
 #include "winapi/registry.h"
+#include "winapi/shutdown.h"
 #endif

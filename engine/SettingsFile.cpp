@@ -1,0 +1,592 @@
+#include "engine/SettingsFile.h"
+
+#include "engine/Clock.h"
+#include "engine/SvEngine.h"
+#include "winapi/win32.h"
+
+#include <QDir>
+#include <QDomNamedNodeMap>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+const char *const kFileName = "userData.dat";
+const char *const kTimeFormat = "HHmmsszzzap";
+const char *const kDateTimeFormat = "ddMMyyyyHHmmsszzzap";
+
+// Text forms of the values.
+
+QString intText(int value)
+{
+    return QString::number(value);
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// As printf's %.12g, with "." whatever the locale: QString::number ignores the locale.
+QString realText(double value)
+{
+    return QString::number(value, 'g', 12);
+}
+
+QString timeText(const QTime &time)
+{
+    return time.isValid() ? time.toString(QLatin1String(kTimeFormat)) : QString();
+}
+
+QString dateTimeText(const QDateTime &moment)
+{
+    return moment.isValid() ? moment.toString(QLatin1String(kDateTimeFormat)) : QString();
+}
+
+int readInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+bool readFlag(const QString &text)
+{
+    return readInt(text) != 0;
+}
+
+double readReal(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // "nan" and "inf" are no numbers in this file.
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QTime readTime(const QString &text)
+{
+    return QTime::fromString(text, QLatin1String(kTimeFormat));
+}
+
+QDateTime readDateTime(const QString &text)
+{
+    return QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
+}
+
+QString attribute(const QDomElement &section, const char *name, const QString &fallback)
+{
+    const QString key = QLatin1String(name);
+    return section.hasAttribute(key) ? section.attribute(key) : fallback;
+}
+
+// XML 1.0 cannot carry most control characters, U+FFFE, U+FFFF or lone surrogates; a
+// value holding one would make the whole file unreadable, so they are dropped.
+QString xmlSafe(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    const int n = value.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = value.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(value.at(i + 1).unicode())) {
+                out.append(value.at(i));
+                out.append(value.at(++i));
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(c))
+            continue;
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        out.append(value.at(i));
+    }
+    return out;
+}
+
+// Attribute values escaped as the DOM writes them.
+QString escapeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar ch : value) {
+        switch (ch.unicode()) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\t':
+            out += QLatin1String("&#x9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#xa;");
+            break;
+        case '\r':
+            out += QLatin1String("&#xd;");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// XML 1.0 fifth edition; Qt's reader also refuses U+FEFF at the start of a name.
+bool isNameStartChar(uint c)
+{
+    return c != 0xFEFF && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+                           (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+                           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
+                           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+                           (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+                           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF));
+}
+
+bool isNameChar(uint c)
+{
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+const QRegularExpression &escapeSequence()
+{
+    static const QRegularExpression re(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    return re;
+}
+
+bool standsAsName(const QString &name)
+{
+    if (name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
+        return false;
+    if (name.contains(escapeSequence()))
+        return false;
+    // Code units, not toUcs4: that would turn a lone surrogate into U+FFFD, a name char.
+    const int n = name.size();
+    for (int i = 0; i < n; ++i) {
+        const bool first = i == 0;
+        uint c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(name.at(i + 1).unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), name.at(++i).unicode());
+        else if (QChar::isSurrogate(c))
+            return false;
+        if (!(first ? isNameStartChar(c) : isNameChar(c)))
+            return false;
+    }
+    return true;
+}
+
+QString escapedUnit(char16_t unit)
+{
+    return QStringLiteral("_x") +
+           QString::number(uint(unit), 16).toUpper().rightJustified(4, QLatin1Char('0')) +
+           QLatin1Char('_');
+}
+
+// A user name as an attribute name: a plain XML name stands as it is; any other name
+// has each character that cannot stand (and every "_" before an "x") as _xHHHH_.
+QString escapeName(const QString &name)
+{
+    if (standsAsName(name))
+        return name;
+    QString out;
+    const int n = name.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n &&
+            QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            const uint cp = QChar::surrogateToUcs4(c, name.at(i + 1).unicode());
+            if (isNameChar(cp) && (!out.isEmpty() || isNameStartChar(cp))) {
+                out += name.at(i);
+                out += name.at(++i);
+                continue;
+            }
+            out += escapedUnit(c);
+            out += escapedUnit(name.at(++i).unicode());
+            continue;
+        }
+        const bool first = out.isEmpty();
+        bool stands = !QChar::isSurrogate(c) && (first ? isNameStartChar(c) : isNameChar(c));
+        if (c == '_' && i + 1 < n && name.at(i + 1) == QLatin1Char('x'))
+            stands = false;
+        // "xml" in any case may not begin a name.
+        if (first && (c == 'x' || c == 'X'))
+            stands = false;
+        out += stands ? QString(name.at(i)) : escapedUnit(c);
+    }
+    return out;
+}
+
+QString unescapeName(const QString &name)
+{
+    if (!name.contains(QLatin1String("_x")))
+        return name;
+    QString out;
+    int pos = 0;
+    QRegularExpressionMatchIterator it = escapeSequence().globalMatch(name);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(name).mid(pos, m.capturedStart() - pos);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        pos = m.capturedEnd();
+    }
+    out += QStringView(name).mid(pos);
+    return out;
+}
+
+// The password in the operating system's per-user protection, as Base64 text.
+QString protectPassword(const QString &password)
+{
+    if (password.isEmpty())
+        return QString();
+    QByteArray plain = password.toUtf8();
+    DATA_BLOB in;
+    in.cbData = DWORD(plain.size());
+    in.pbData = reinterpret_cast<BYTE *>(plain.data());
+    DATA_BLOB out = {0, nullptr};
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return QString();
+    const QByteArray blob(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    LocalFree(out.pbData);
+    return QString::fromLatin1(blob.toBase64());
+}
+
+QString unprotectPassword(const QString &text)
+{
+    const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
+    if (blob.isEmpty())
+        return QString();
+    DATA_BLOB in;
+    in.cbData = DWORD(blob.size());
+    in.pbData = reinterpret_cast<BYTE *>(const_cast<char *>(blob.data()));
+    DATA_BLOB out = {0, nullptr};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return QString();
+    const QString password =
+        QString::fromUtf8(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
+    LocalFree(out.pbData);
+    return password;
+}
+
+// A save killed before its rename leaves its temporary file beside the settings file.
+void removeStaleTemporaries(const QString &folder)
+{
+    static const QRegularExpression temporary(QStringLiteral("^userData\\.dat\\.[A-Za-z0-9]{6}$"));
+    QDir dir(folder);
+    const QStringList names = dir.entryList(QStringList() << QStringLiteral("userData.dat.*"),
+                                            QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (temporary.match(name).hasMatch())
+            dir.remove(name);
+    }
+}
+
+} // namespace
+
+QString joinList(const QStringList &list)
+{
+    return list.join(QLatin1String(", "));
+}
+
+SettingsFile::SettingsFile() : owner(nullptr) {}
+
+SettingsFile::~SettingsFile()
+{
+    close();
+}
+
+QString SettingsFile::filePath()
+{
+    const QString home = QDir::homePath();
+    QDir dir(home);
+    if (!dir.exists(QStringLiteral(".Solvane")))
+        dir.mkdir(QStringLiteral(".Solvane"));
+    return home + QStringLiteral("/.Solvane/");
+}
+
+bool SettingsFile::open(bool forWriting)
+{
+    close();
+    const QString folder = filePath();
+    if (forWriting) {
+        removeStaleTemporaries(folder);
+        newFile.setFileName(folder + QLatin1String(kFileName));
+        return newFile.open(QIODevice::WriteOnly);
+    }
+    file.setFileName(folder + QLatin1String(kFileName));
+    return file.open(QIODevice::ReadOnly);
+}
+
+void SettingsFile::close()
+{
+    if (file.isOpen())
+        file.close();
+    if (newFile.isOpen()) {
+        // Not saved: leave the old file as it was.
+        newFile.cancelWriting();
+        newFile.commit();
+    }
+}
+
+bool SettingsFile::save(SvEngine *engine)
+{
+    if (!newFile.isOpen())
+        return false;
+    if (!engine)
+        engine = owner;
+    if (!engine)
+        return false;
+
+    document.clear();
+    attributeOrder.clear();
+    QDomElement root = document.createElement(QStringLiteral("solvane"));
+    document.appendChild(root);
+    saveGeneral(root, engine);
+    saveAdv(root, engine);
+    saveMyAccount(root, engine);
+    saveCommunication(root, engine);
+    saveSys(root, engine);
+
+    const QByteArray text = serialise().toBase64();
+    if (newFile.write(text) != text.size()) {
+        newFile.cancelWriting();
+        newFile.commit();
+        return false;
+    }
+    return newFile.commit();
+}
+
+bool SettingsFile::load(SvEngine *engine)
+{
+    if (!file.isOpen())
+        return false;
+    if (!engine)
+        engine = owner;
+    if (!engine)
+        return false;
+
+    const QByteArray xml = QByteArray::fromBase64(file.readAll());
+    document.clear();
+    if (!document.setContent(xml, false))
+        return false;
+
+    const QDomElement root = document.documentElement();
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement section = node.toElement();
+        const QString name = section.tagName();
+        if (name == QLatin1String("general"))
+            loadGeneral(section, engine);
+        else if (name == QLatin1String("adv"))
+            loadAdv(section, engine);
+        else if (name == QLatin1String("myaccount"))
+            loadMyAccount(section, engine);
+        else if (name == QLatin1String("sys"))
+            loadSys(section, engine);
+        else if (name == QLatin1String("communication"))
+            loadCommunication(section, engine);
+    }
+    return true;
+}
+
+void SettingsFile::setAttribute(QDomElement &element, const QString &name, const QString &value)
+{
+    element.setAttribute(name, xmlSafe(value));
+    for (auto &entry : attributeOrder) {
+        if (entry.first == element) {
+            if (!entry.second.contains(name))
+                entry.second.append(name);
+            return;
+        }
+    }
+    attributeOrder.append(qMakePair(element, QStringList() << name));
+}
+
+void SettingsFile::saveGeneral(QDomElement &root, SvEngine *engine)
+{
+    QDomElement e = document.createElement(QStringLiteral("general"));
+    setAttribute(e, QStringLiteral("mode"), intText(engine->getMode()));
+    setAttribute(e, QStringLiteral("trees"), realText(engine->getTreesSaved()));
+    setAttribute(e, QStringLiteral("oil"), realText(engine->getOilSaved()));
+    setAttribute(e, QStringLiteral("power"), realText(engine->getPowerSaved()));
+    root.appendChild(e);
+}
+
+void SettingsFile::saveAdv(QDomElement &root, SvEngine *engine)
+{
+    QDomElement e = document.createElement(QStringLiteral("adv"));
+    setAttribute(e, QStringLiteral("monitorofftime"), intText(engine->getMonitorOffTime()));
+    setAttribute(e, QStringLiteral("diskofftime"), intText(engine->getDiskOffTime()));
+    setAttribute(
+        e, QStringLiteral("pcofftime"),
+        intText(engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes())));
+    setAttribute(e, QStringLiteral("monitoroffinminutes"),
+                 flagText(engine->isMonitorOffInMinutes()));
+    setAttribute(e, QStringLiteral("diskoffinminutes"), flagText(engine->isDiskOffInMinutes()));
+    setAttribute(e, QStringLiteral("pcoffinminutes"), flagText(engine->isPCOffInMinutes()));
+    setAttribute(e, QStringLiteral("pcoffoption"), intText(engine->getPCOffOption()));
+    setAttribute(e, QStringLiteral("noshutdownbefore"), timeText(engine->getNoShutdownBefore()));
+    setAttribute(e, QStringLiteral("noshutdownif"), joinList(engine->getNoShutdownIf()));
+    root.appendChild(e);
+}
+
+void SettingsFile::saveMyAccount(QDomElement &root, SvEngine *engine)
+{
+    QDomElement e = document.createElement(QStringLiteral("myaccount"));
+    setAttribute(e, QStringLiteral("user"), engine->getUser());
+    setAttribute(e, QStringLiteral("protectedpassword"), protectPassword(engine->getPassword()));
+    setAttribute(e, QStringLiteral("addmysavings"), flagText(engine->getAddMySavings()));
+    setAttribute(e, QStringLiteral("accountrank"), intText(engine->getAccountRank()));
+    setAttribute(e, QStringLiteral("accountpccount"), intText(engine->getAccountPCCount()));
+    setAttribute(e, QStringLiteral("accounttrees"), realText(engine->getAccountTrees()));
+    setAttribute(e, QStringLiteral("accountoil"), realText(engine->getAccountOil()));
+    setAttribute(e, QStringLiteral("accountpower"), realText(engine->getAccountPower()));
+    root.appendChild(e);
+}
+
+void SettingsFile::saveCommunication(QDomElement &root, SvEngine *engine)
+{
+    QDomElement e = document.createElement(QStringLiteral("communication"));
+    setAttribute(e, QStringLiteral("url_login"), engine->getUrlLogin());
+    setAttribute(e, QStringLiteral("url_stats"), engine->getUrlStats());
+    root.appendChild(e);
+}
+
+void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
+{
+    QDomElement e = document.createElement(QStringLiteral("sys"));
+    setAttribute(e, QStringLiteral("lastShutdown"), dateTimeText(engine->getLastShutdown()));
+    setAttribute(e, QStringLiteral("lastLocalStats"), realText(engine->getLastLocalStats()));
+
+    QDomElement stats = document.createElement(QStringLiteral("lastSentStats"));
+    const QMap<QString, double> &kWh = engine->getLastSentStatsMap();
+    for (auto it = kWh.cbegin(); it != kWh.cend(); ++it) {
+        if (!it.key().isEmpty())
+            setAttribute(stats, escapeName(it.key()), realText(it.value()));
+    }
+    e.appendChild(stats);
+
+    QDomElement times = document.createElement(QStringLiteral("lastSentStatsTime"));
+    const QMap<QString, QString> &sent = engine->getLastSentStatsTimeMap();
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
+        if (!it.key().isEmpty())
+            setAttribute(times, escapeName(it.key()), it.value());
+    }
+    e.appendChild(times);
+    root.appendChild(e);
+}
+
+void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
+{
+    engine->setMode(readInt(attribute(section, "mode", QStringLiteral("0"))));
+    engine->setTreesSaved(readReal(attribute(section, "trees", QStringLiteral("0"))));
+    engine->setOilSaved(readReal(attribute(section, "oil", QStringLiteral("0"))));
+    engine->setPowerSaved(readReal(attribute(section, "power", QStringLiteral("0"))));
+}
+
+void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
+{
+    engine->setMonitorOffTime(
+        readInt(attribute(section, "monitorofftime", QStringLiteral("15"))),
+        readFlag(attribute(section, "monitoroffinminutes", QStringLiteral("1"))));
+    engine->setDiskOffTime(readInt(attribute(section, "diskofftime", QStringLiteral("1"))),
+                           readFlag(attribute(section, "diskoffinminutes", QStringLiteral("0"))));
+    engine->setPCOffTime(readInt(attribute(section, "pcofftime", QStringLiteral("0"))),
+                         readFlag(attribute(section, "pcoffinminutes", QStringLiteral("0"))));
+    engine->setPCOffOption(readInt(attribute(section, "pcoffoption", QStringLiteral("0"))));
+    if (section.hasAttribute(QStringLiteral("noshutdownbefore")))
+        engine->setNoShutdownBefore(
+            readTime(section.attribute(QStringLiteral("noshutdownbefore"))));
+    else
+        engine->setNoShutdownBefore(Clock::currentTime());
+    engine->setNoShutdownIf(attribute(section, "noshutdownif", QString()));
+}
+
+void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
+{
+    engine->setUser(attribute(section, "user", QStringLiteral("solvane")));
+    if (section.hasAttribute(QStringLiteral("protectedpassword")))
+        engine->setPassword(
+            unprotectPassword(section.attribute(QStringLiteral("protectedpassword"))));
+    else
+        engine->setPassword(attribute(section, "password", QString()));
+    engine->setAddMySavings(readFlag(attribute(section, "addmysavings", QStringLiteral("1"))));
+    engine->setAccountRank(readInt(attribute(section, "accountrank", QStringLiteral("0"))));
+    engine->setAccountPCCount(readInt(attribute(section, "accountpccount", QStringLiteral("0"))));
+    engine->setAccountTrees(readReal(attribute(section, "accounttrees", QStringLiteral("0"))));
+    engine->setAccountOil(readReal(attribute(section, "accountoil", QStringLiteral("0"))));
+    engine->setAccountPower(readReal(attribute(section, "accountpower", QStringLiteral("0"))));
+}
+
+void SettingsFile::loadCommunication(const QDomElement &section, SvEngine *engine)
+{
+    engine->setUrlLogin(
+        attribute(section, "url_login",
+                  QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i")));
+    engine->setUrlStats(attribute(
+        section, "url_stats",
+        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s")));
+}
+
+void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
+{
+    engine->setLastShutdown(readDateTime(attribute(section, "lastShutdown", QString())));
+    engine->setLastLocalStats(readReal(attribute(section, "lastLocalStats", QStringLiteral("0"))));
+
+    const QDomElement stats = section.firstChildElement(QStringLiteral("lastSentStats"));
+    const QDomNamedNodeMap kWh = stats.attributes();
+    for (int i = 0; i < kWh.count(); ++i) {
+        const QDomAttr attr = kWh.item(i).toAttr();
+        engine->setLastSentStats(unescapeName(attr.name()), readReal(attr.value()));
+    }
+    const QDomElement times = section.firstChildElement(QStringLiteral("lastSentStatsTime"));
+    const QDomNamedNodeMap sent = times.attributes();
+    for (int i = 0; i < sent.count(); ++i) {
+        const QDomAttr attr = sent.item(i).toAttr();
+        engine->setLastSentStatsTime(unescapeName(attr.name()), attr.value());
+    }
+}
+
+QByteArray SettingsFile::serialise() const
+{
+    QString out;
+    for (QDomNode node = document.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement())
+            serialiseElement(out, node.toElement(), 0);
+    }
+    return out.toUtf8();
+}
+
+void SettingsFile::serialiseElement(QString &out, const QDomElement &element, int depth) const
+{
+    const QString indent(depth * 2, QLatin1Char(' '));
+    out += indent + QLatin1Char('<') + element.tagName();
+    for (const auto &entry : attributeOrder) {
+        if (entry.first != element)
+            continue;
+        for (const QString &name : entry.second) {
+            out += QLatin1Char(' ') + name + QLatin1String("=\"") +
+                   escapeValue(element.attribute(name)) + QLatin1Char('"');
+        }
+        break;
+    }
+    QDomElement child = element.firstChildElement();
+    if (child.isNull()) {
+        out += QLatin1String("/>\n");
+        return;
+    }
+    out += QLatin1String(">\n");
+    for (; !child.isNull(); child = child.nextSiblingElement())
+        serialiseElement(out, child, depth + 1);
+    out += indent + QLatin1String("</") + element.tagName() + QLatin1String(">\n");
+}

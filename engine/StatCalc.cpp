@@ -1,0 +1,97 @@
+#include "engine/StatCalc.h"
+
+#include "engine/Clock.h"
+#include "engine/SvEngine.h"
+#include "winapi/win32.h"
+
+namespace {
+
+// ExitWindowsEx needs the shutdown privilege; enabled here without any message, since
+// nobody may be at the PC at this moment.
+void enableShutdownPrivilege()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return;
+    TOKEN_PRIVILEGES privileges;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+} // namespace
+
+double kWhToTrees(double kWh)
+{
+    return kWh * 0.053;
+}
+
+double kWhToOil(double kWh)
+{
+    return kWh * 0.48;
+}
+
+StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0) {}
+
+StatCalc::~StatCalc() {}
+
+void StatCalc::start(SvEngine *owner)
+{
+    engine = owner;
+    connect(&timer, SIGNAL(timeout()), this, SLOT(onOneSecondTimeout()));
+    timer.start(1000);
+}
+
+void StatCalc::setMonitorOffSeconds(int seconds)
+{
+    monitorOffSeconds = seconds;
+}
+
+void StatCalc::setDiskOffSeconds(int seconds)
+{
+    diskOffSeconds = seconds;
+}
+
+void StatCalc::setPCOffSeconds(int seconds)
+{
+    pcOffSeconds = seconds;
+}
+
+void StatCalc::onOneSecondTimeout()
+{
+    engine->checkNoShutdown();
+    const int idle = engine->powerSettings.getIdleSeconds();
+    double kW = 0.0;
+
+    if (idle >= diskOffSeconds && diskOffSeconds != 0 && engine->hwInfo.isDiskOff())
+        kW = (engine->hwInfo.diskWatts(false) - engine->hwInfo.diskWatts(true)) / 1000.0;
+    if (idle >= monitorOffSeconds && monitorOffSeconds != 0)
+        kW += (engine->hwInfo.monitorWatts(false) - engine->hwInfo.monitorWatts(true)) / 1000.0;
+
+    const QDateTime lastShutdown = engine->getLastShutdown();
+    const QDateTime now = Clock::currentDateTime();
+
+    if (lastShutdown.isValid() && idle < pcOffSeconds && pcOffSeconds != 0) {
+        // 64-bit: a PC that was off for months overflows a 32-bit product.
+        const qint64 seconds = lastShutdown.secsTo(now);
+        kW += double(seconds * qint64(engine->getTotalWatts())) / 1000.0;
+        engine->setLastShutdown(QDateTime());
+    }
+
+    if (idle >= pcOffSeconds && pcOffSeconds != 0 && !lastShutdown.isValid() &&
+        engine->getPCOffController()->getAppliedTime(true) != 0) {
+        engine->setLastShutdown(now);
+        engine->saveSettings();
+        if (engine->isShutdownAction()) {
+            enableShutdownPrivilege();
+            ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE, SHTDN_REASON_FLAG_PLANNED);
+        }
+    }
+
+    const double powerSaved = engine->getPowerSaved() + kW / 60.0 / 60.0;
+    engine->setPowerSaved(powerSaved);
+    engine->setTreesSaved(powerSaved * 0.053);
+    engine->setOilSaved(powerSaved * 0.48);
+}

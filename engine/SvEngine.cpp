@@ -1,0 +1,375 @@
+#include "engine/SvEngine.h"
+
+#include "engine/Clock.h"
+#include "engine/Rijndael.h"
+#include "engine/SettingsFile.h"
+#include "skin/mbox.h"
+
+#include "SvBuildConfig.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QtGlobal>
+
+#include <cstdlib>
+
+SvEngine::SvEngine() : initialised(false), clientId(0) {}
+
+SvEngine::~SvEngine()
+{
+    if (initialised && powerSettings.restore())
+        initialised = false;
+}
+
+bool SvEngine::initialise()
+{
+    if (initialised)
+        return true;
+    if (powerSettings.init())
+        initialised = true;
+    statCalc.start(this);
+    data.pcOffController.setPowerSettings(&powerSettings);
+    loadServerSettings();
+    loadSettings();
+    detectHardware();
+    return initialised;
+}
+
+bool SvEngine::uninitialise(bool save)
+{
+    if (initialised && powerSettings.restore())
+        initialised = false;
+    if (save)
+        saveSettings();
+    return !initialised;
+}
+
+void SvEngine::detectHardware()
+{
+    QString text;
+    if (hwInfo.detectMonitors(text)) {
+        data.monitorName = text;
+        data.monitorWatts = hwInfo.monitorWatts(false);
+    } else {
+        data.monitorName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectDisks(text)) {
+        data.diskName = text;
+        data.diskWatts = hwInfo.diskWatts(false);
+    } else {
+        data.diskName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectCPU(text)) {
+        data.cpuName = text;
+        data.cpuWatts = hwInfo.cpuWatts(false);
+    } else {
+        data.cpuName.clear();
+    }
+    text.clear();
+    if (hwInfo.detectGFX(text)) {
+        data.gfxName = text;
+        data.gfxWatts = hwInfo.gfxWatts(false);
+    } else {
+        data.gfxName.clear();
+    }
+    if (hwInfo.detectOther())
+        data.otherWatts = hwInfo.otherWatts(false);
+
+    const int high = hwInfo.monitorWatts(false) + hwInfo.diskWatts(false) + hwInfo.cpuWatts(false) +
+                     hwInfo.gfxWatts(false) + hwInfo.otherWatts(false);
+    const int low = hwInfo.monitorWatts(true) + hwInfo.diskWatts(true) + hwInfo.cpuWatts(true) +
+                    hwInfo.gfxWatts(true) + hwInfo.otherWatts(true);
+    data.totalWatts = high;
+    data.unoptimisedWatts = high;
+    data.optimisedWatts = low;
+    data.wattsSaved = high - low;
+}
+
+void SvEngine::checkNoShutdown()
+{
+    const bool running = isNoShutdownProcessRunning();
+    const bool inMinutes = data.pcOffInMinutes;
+    // A null time is earlier than every time of day.
+    const int before =
+        data.noShutdownBefore.isValid() ? data.noShutdownBefore.msecsSinceStartOfDay() : -1;
+    if (!running && Clock::currentTime().msecsSinceStartOfDay() > before) {
+        if (data.pcOffController.getAppliedTime(inMinutes) == 0 &&
+            data.pcOffController.getConfiguredTime(inMinutes) != 0)
+            data.pcOffController.apply(data.pcOffController.getConfiguredTime(true));
+        return;
+    }
+    if (data.pcOffController.getAppliedTime(inMinutes) != 0)
+        data.pcOffController.apply(0);
+}
+
+bool SvEngine::isNoShutdownProcessRunning()
+{
+    for (const QString &name : data.noShutdownIf) {
+        DWORD processId = 0;
+        if (processTest.isRunning(name.toLatin1().constData(), &processId))
+            return true;
+    }
+    return false;
+}
+
+bool SvEngine::isShutdownAction()
+{
+    return powerSettings.isIdleActionShutdown();
+}
+
+void SvEngine::powerFailure()
+{
+    mbox box(QApplication::activeWindow(),
+             "Error: Could not apply power settings. User not in elevated priviledge mode!");
+    box.exec();
+    // The values stay in memory only; exit runs the exit list, so the destructors bring
+    // the user's scheme back.
+    std::exit(0);
+}
+
+void SvEngine::setMode(int mode)
+{
+    data.mode = mode;
+    switch (mode) {
+    case 0:
+        applyLowPreset();
+        break;
+    case 1:
+        applyMediumPreset();
+        break;
+    case 2:
+        applyHighPreset();
+        break;
+    default:
+        break;
+    }
+}
+
+void SvEngine::applyLowPreset()
+{
+    setMonitorOffTime(15, true);
+    setDiskOffTime(1, false);
+    setPCOffTime(0, false);
+    setPCOffOption(0);
+}
+
+void SvEngine::applyMediumPreset()
+{
+    setMonitorOffTime(10, true);
+    setDiskOffTime(30, true);
+    setPCOffTime(4, false);
+    setPCOffOption(0);
+}
+
+void SvEngine::applyHighPreset()
+{
+    setMonitorOffTime(5, true);
+    setDiskOffTime(15, true);
+    setPCOffTime(1, false);
+    setPCOffOption(0);
+}
+
+void SvEngine::setDefaults()
+{
+    data.mode = 0;
+    applyLowPreset();
+    data.treesSaved = 0.0;
+    data.oilSaved = 0.0;
+    data.powerSaved = 0.0;
+    data.unoptimisedWatts = 0;
+    data.optimisedWatts = 0;
+    data.wattsSaved = 0;
+    data.monitorName.clear();
+    data.diskName.clear();
+    data.cpuName.clear();
+    data.gfxName.clear();
+    data.monitorWatts = 0;
+    data.diskWatts = 0;
+    data.cpuWatts = 0;
+    data.gfxWatts = 0;
+    data.otherWatts = 0;
+    data.totalWatts = 0;
+    data.noShutdownBefore = QTime(0, 0, 0, 0);
+    setNoShutdownIf(QString());
+    data.signedIn = false;
+    data.user = QStringLiteral("solvane");
+    data.password.clear();
+    data.accountTrees = 0.0;
+    data.accountOil = 0.0;
+    data.accountPower = 0.0;
+    data.addMySavings = true;
+    data.accountRank = 0;
+    data.accountPCCount = 0;
+    data.urlLogin = QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i");
+    data.urlStats =
+        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s");
+    data.lastShutdown = QDateTime();
+}
+
+static int toSeconds(int time, bool inMinutes)
+{
+    return inMinutes ? time * 60 : time * 3600;
+}
+
+static int toMinutes(int time, bool inMinutes)
+{
+    return inMinutes ? time : time * 60;
+}
+
+void SvEngine::setMonitorOffTime(int time, bool inMinutes)
+{
+    data.monitorOffTime = time;
+    data.monitorOffInMinutes = inMinutes;
+    statCalc.setMonitorOffSeconds(toSeconds(time, inMinutes));
+    powerSettings.setMonitorTimeout(toMinutes(time, inMinutes));
+    if (!powerSettings.apply())
+        powerFailure();
+}
+
+void SvEngine::setDiskOffTime(int time, bool inMinutes)
+{
+    data.diskOffTime = time;
+    data.diskOffInMinutes = inMinutes;
+    statCalc.setDiskOffSeconds(toSeconds(time, inMinutes));
+    powerSettings.setDiskTimeout(toMinutes(time, inMinutes));
+    if (!powerSettings.apply())
+        powerFailure();
+}
+
+void SvEngine::setPCOffTime(int time, bool inMinutes)
+{
+    data.pcOffInMinutes = inMinutes;
+    statCalc.setPCOffSeconds(toSeconds(time, inMinutes));
+    data.pcOffController.setConfiguredTime(toMinutes(time, inMinutes));
+    if (!data.pcOffController.apply(toMinutes(time, inMinutes)))
+        powerFailure();
+}
+
+void SvEngine::setPCOffOption(int option)
+{
+    data.pcOffOption = option;
+    if (option == 0)
+        powerSettings.setShutdownAction();
+    else if (option == 1)
+        powerSettings.setHibernateAction();
+    if (!powerSettings.apply())
+        powerFailure();
+}
+
+void SvEngine::setNoShutdownIf(const QString &names)
+{
+    setNoShutdownIfList(names.split(QLatin1Char(',')));
+}
+
+void SvEngine::setNoShutdownIfList(const QStringList &names)
+{
+    QStringList list;
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            list.append(trimmed);
+    }
+    data.noShutdownIf = list;
+}
+
+void SvEngine::saveSettings()
+{
+    SettingsFile file;
+    if (!file.open(true))
+        return;
+    file.save(this);
+    file.close();
+}
+
+void SvEngine::loadSettings()
+{
+    SettingsFile file;
+    if (file.open(false) && file.load(this)) {
+        file.close();
+        return;
+    }
+    setDefaults();
+}
+
+namespace {
+
+// The registry settings store: AES-192-CBC from a zero vector, zero-filled blocks, one
+// character per cipher byte.
+const int kBlock = 16;
+// 64 blocks at most; a longer stored text is treated as missing.
+const int kMaxStoredChars = 1024;
+
+static_assert(sizeof(SV_SERVER_HOST) - 1 <= kMaxStoredChars, "server host too long");
+
+QByteArray storeKey()
+{
+    return QByteArray::fromHex(SV_STORE_KEY_HEX);
+}
+
+QString encipher(Rijndael &cipher, const QString &text)
+{
+    QByteArray plain = text.toLatin1();
+    const int blocks = (plain.size() + kBlock - 1) / kBlock;
+    if (blocks == 0)
+        return QString();
+    plain.append(QByteArray(blocks * kBlock - plain.size(), '\0'));
+    QByteArray out(blocks * kBlock, '\0');
+    cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
+    return QString::fromLatin1(out.constData(), out.size());
+}
+
+QString decipher(Rijndael &cipher, const QString &stored)
+{
+    QByteArray in = stored.toLatin1();
+    const int blocks = (in.size() + kBlock - 1) / kBlock;
+    if (blocks == 0)
+        return QString();
+    in.append(QByteArray(blocks * kBlock - in.size(), '\0'));
+    QByteArray out(blocks * kBlock, '\0');
+    cipher.decrypt(in.constData(), out.data(), blocks, Rijndael::CBC);
+    const int end = out.indexOf('\0');
+    return QString::fromLatin1(out.constData(), end < 0 ? out.size() : end);
+}
+
+} // namespace
+
+void SvEngine::loadServerSettings()
+{
+    const QByteArray key = storeKey();
+    Rijndael cipher;
+    cipher.setSizes(192, 128);
+    cipher.makeEncryptKey(key.constData());
+
+    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
+    const QString names[3] = {QStringLiteral("server"), QStringLiteral("port"),
+                              QStringLiteral("identifier")};
+    const QString defaults[3] = {QStringLiteral(SV_SERVER_HOST), QStringLiteral("80"),
+                                 QStringLiteral("0")};
+    QString stored[3];
+    for (int i = 0; i < 3; ++i) {
+        stored[i] = store.value(names[i], defaults[i]).toString();
+        if (!store.contains(names[i]) || stored[i].size() > kMaxStoredChars)
+            stored[i] = encipher(cipher, defaults[i]);
+        store.setValue(names[i], stored[i]);
+    }
+
+    cipher.makeDecryptKey(key.constData());
+    data.server = decipher(cipher, stored[0]);
+    data.port = decipher(cipher, stored[1]).toInt(nullptr, 10);
+    bool ok = false;
+    const qulonglong identifier = decipher(cipher, stored[2]).toULongLong(&ok, 10);
+    clientId = ok ? int(quint32(identifier)) : 0;
+}
+
+void SvEngine::setClientId(int id)
+{
+    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
+    Rijndael cipher;
+    const QString text = QString::number(quint32(id), 10);
+    cipher.setSizes(192, 128);
+    clientId = id;
+    cipher.makeEncryptKey(storeKey().constData());
+    store.setValue(QStringLiteral("identifier"), encipher(cipher, text));
+}

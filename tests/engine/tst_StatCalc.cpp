@@ -1,0 +1,329 @@
+#include "MockClock.h"
+
+#include "engine/StatCalc.h"
+#include "engine/SvEngine.h"
+#include "engine/win32/Win32HwInfo.h"
+#include "winapi/sim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QDateTime kNoon(QDate(2026, 6, 1), QTime(12, 0, 0, 0));
+
+void machine()
+{
+    sim::PowerScheme scheme;
+    scheme.index = 0;
+    scheme.name = L"Home/Office Desk";
+    scheme.policy = sim::makePowerPolicy(20, 30, 0, PowerActionSleep);
+    sim::setPowerSchemes({scheme}, 0);
+    sim::setMonitors({{340, 270}});
+    sim::setDrive(0, true);
+}
+
+void idle(int seconds)
+{
+    sim::setIdleMilliseconds(DWORD(seconds) * 1000);
+}
+
+// The inventory's pairs as the engine detected them.
+struct Pairs
+{
+    Pairs()
+    {
+        QString text;
+        hw.detectMonitors(text);
+        hw.detectDisks(text);
+    }
+    double monitorKW() const { return (hw.monitorWatts(false) - hw.monitorWatts(true)) / 1000.0; }
+    double diskKW() const { return (hw.diskWatts(false) - hw.diskWatts(true)) / 1000.0; }
+    Win32HwInfo hw;
+};
+
+// An engine started on the simulated machine with times of the test's choosing, and a
+// clock of the test's own that it ticks by hand.
+struct Fixture
+{
+    Fixture() : clock(kNoon)
+    {
+        initialised = engine.initialise();
+        engine.setNoShutdownBefore(QTime(0, 0));
+        calc.start(&engine);
+    }
+    void times(int monitorMinutes, int diskMinutes, int pcOffMinutes)
+    {
+        engine.setMonitorOffTime(monitorMinutes, true);
+        engine.setDiskOffTime(diskMinutes, true);
+        engine.setPCOffTime(pcOffMinutes, true);
+        calc.setMonitorOffSeconds(monitorMinutes * 60);
+        calc.setDiskOffSeconds(diskMinutes * 60);
+        calc.setPCOffSeconds(pcOffMinutes * 60);
+    }
+    double tick()
+    {
+        const double before = engine.getPowerSaved();
+        calc.onOneSecondTimeout();
+        return engine.getPowerSaved() - before;
+    }
+    MockClock clock;
+    SvEngine engine;
+    StatCalc calc;
+    bool initialised = false;
+};
+
+QString settingsPath()
+{
+    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
+}
+
+} // namespace
+
+class TestStatCalc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        sim::enable();
+    }
+    void init()
+    {
+        sim::reset();
+        machine();
+        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+    }
+
+    void conversions()
+    {
+        QCOMPARE(kWhToTrees(100.0), 5.3);
+        QCOMPARE(kWhToOil(100.0), 48.0);
+        QCOMPARE(kWhToTrees(0.0), 0.0);
+    }
+
+    void monitorAndDiskTerms_data()
+    {
+        QTest::addColumn<int>("monitorMinutes");
+        QTest::addColumn<int>("diskMinutes");
+        QTest::addColumn<int>("idleSeconds");
+        QTest::addColumn<bool>("diskOff");
+        QTest::addColumn<bool>("monitorTerm");
+        QTest::addColumn<bool>("diskTerm");
+        QTest::newRow("monitor at its time-out") << 5 << 0 << 300 << true << true << false;
+        QTest::newRow("monitor below it") << 5 << 0 << 299 << true << false << false;
+        QTest::newRow("monitor never") << 0 << 0 << 1000000 << true << false << false;
+        QTest::newRow("disk reached and off") << 0 << 15 << 900 << true << false << true;
+        QTest::newRow("disk reached, still on") << 0 << 15 << 900 << false << false << false;
+        QTest::newRow("disk below") << 0 << 15 << 899 << true << false << false;
+        QTest::newRow("both") << 5 << 15 << 901 << true << true << true;
+    }
+    void monitorAndDiskTerms()
+    {
+        QFETCH(int, monitorMinutes);
+        QFETCH(int, diskMinutes);
+        QFETCH(int, idleSeconds);
+        QFETCH(bool, diskOff);
+        QFETCH(bool, monitorTerm);
+        QFETCH(bool, diskTerm);
+        Fixture f;
+        QVERIFY(f.initialised);
+        const Pairs pairs;
+        QVERIFY(pairs.monitorKW() > 0.0);
+        QVERIFY(pairs.diskKW() > 0.0);
+        f.times(monitorMinutes, diskMinutes, 0);
+        sim::setDrive(0, !diskOff);
+        idle(idleSeconds);
+        const double kW =
+            (diskTerm ? pairs.diskKW() : 0.0) + (monitorTerm ? pairs.monitorKW() : 0.0);
+        QCOMPARE(f.tick(), kW / 60.0 / 60.0);
+        QCOMPARE(f.engine.getTreesSaved(), f.engine.getPowerSaved() * 0.053);
+        QCOMPARE(f.engine.getOilSaved(), f.engine.getPowerSaved() * 0.48);
+    }
+
+    void pcOffIsReachedOnce_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<int>("shutdowns");
+        QTest::newRow("shutdown") << 0 << 1;
+        QTest::newRow("hibernate") << 1 << 0;
+    }
+    void pcOffIsReachedOnce()
+    {
+        QFETCH(int, option);
+        QFETCH(int, shutdowns);
+        Fixture f;
+        f.times(0, 0, 60);
+        f.engine.setPCOffOption(option);
+        idle(3599);
+        f.tick();
+        QVERIFY(!f.engine.getLastShutdown().isValid());
+        QVERIFY(!QFile::exists(settingsPath()));
+
+        idle(3600);
+        f.tick();
+        QCOMPARE(f.engine.getLastShutdown(), kNoon);
+        QVERIFY(QFile::exists(settingsPath())); // saved, so the moment outlives a shutdown
+        std::vector<sim::ExitWindowsCall> calls = sim::exitWindowsCalls();
+        QCOMPARE(int(calls.size()), shutdowns);
+        if (shutdowns) {
+            QCOMPARE(calls[0].flags, UINT(5));
+            QCOMPARE(calls[0].reason, DWORD(0x80000000));
+        }
+
+        f.clock.set(kNoon.addSecs(1));
+        idle(3601);
+        QCOMPARE(f.tick(), 0.0);
+        QCOMPARE(f.engine.getLastShutdown(), kNoon);
+        QCOMPARE(int(sim::exitWindowsCalls().size()), shutdowns);
+    }
+
+    void spanIsCountedAfterARestart()
+    {
+        {
+            Fixture f;
+            f.times(0, 0, 60);
+            idle(3600);
+            f.tick();
+            QCOMPARE(f.engine.getLastShutdown(), kNoon);
+        }
+        // The next run, two hours later, the user is back.
+        Fixture g;
+        g.calc.setPCOffSeconds(3600);
+        QCOMPARE(g.engine.getLastShutdown(), kNoon);
+        g.engine.setTotalWatts(110);
+        g.clock.set(kNoon.addSecs(7200));
+        idle(0);
+        QCOMPARE(g.tick(), 7200 * 110 / 1000.0 / 60.0 / 60.0);
+        QVERIFY(!g.engine.getLastShutdown().isValid());
+        QCOMPARE(g.tick(), 0.0);
+    }
+
+    void spans_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<int>("watts");
+        QTest::newRow("two hours") << qint64(7200) << 110;
+        QTest::newRow("clock set back") << qint64(-600) << 110;
+        QTest::newRow("beyond 32 bits") << qint64(200) * 24 * 3600 << 500;
+    }
+    void spans()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(int, watts);
+        Fixture f;
+        f.times(0, 0, 60);
+        f.engine.setTotalWatts(watts);
+        f.engine.setLastShutdown(kNoon.addSecs(-seconds));
+        idle(10);
+        QCOMPARE(f.tick(), double(seconds * watts) / 1000.0 / 60.0 / 60.0);
+        QVERIFY(!f.engine.getLastShutdown().isValid());
+    }
+
+    void pcOffNeverLeavesTheMoment()
+    {
+        Fixture f;
+        f.times(0, 0, 0);
+        f.engine.setTotalWatts(110);
+        const QDateTime moment = kNoon.addSecs(-3600);
+        f.engine.setLastShutdown(moment);
+        idle(0);
+        QCOMPARE(f.tick(), 0.0);
+        idle(100000);
+        QCOMPARE(f.tick(), 0.0);
+        QCOMPARE(f.engine.getLastShutdown(), moment);
+        // Once a PC-off time is set again, the whole span counts at once.
+        f.times(0, 0, 60);
+        idle(0);
+        QCOMPARE(f.tick(), 3600 * 110 / 1000.0 / 60.0 / 60.0);
+    }
+
+    void listedProcessHoldsThePCOn()
+    {
+        Fixture f;
+        f.engine.setPCOffTime(4, false);
+        f.calc.setPCOffSeconds(4 * 3600);
+        f.engine.setNoShutdownIf(QStringLiteral("nothere.exe, Game.EXE"));
+        std::vector<sim::Process> procs = sim::processes();
+        procs.push_back({4242, L"game.exe", true, true});
+        sim::setProcesses(procs);
+
+        idle(5 * 3600);
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
+        QCOMPARE(sim::appliedPowerPolicy().user.IdleTimeoutAc, ULONG(0));
+        QVERIFY(!f.engine.getLastShutdown().isValid());
+        f.tick();
+        QVERIFY(sim::exitWindowsCalls().empty());
+
+        procs.pop_back();
+        sim::setProcesses(procs);
+        idle(0);
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
+        QCOMPARE(sim::appliedPowerPolicy().user.IdleTimeoutAc, ULONG(240 * 60));
+    }
+
+    void unknownNamesAndEmptyListKeepItInForce()
+    {
+        Fixture f;
+        f.engine.setPCOffTime(1, false);
+        f.engine.setNoShutdownIf(QStringLiteral("nothere.exe"));
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 60);
+        f.engine.setNoShutdownIf(QString());
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 60);
+    }
+
+    void noShutdownBefore_data()
+    {
+        QTest::addColumn<QTime>("before");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<bool>("inForce");
+        QTest::newRow("17:59") << QTime(18, 0) << QTime(17, 59) << false;
+        QTest::newRow("18:00:00.000") << QTime(18, 0) << QTime(18, 0) << false;
+        QTest::newRow("18:00:00.001") << QTime(18, 0) << QTime(18, 0, 0, 1) << true;
+        QTest::newRow("midnight itself") << QTime(0, 0) << QTime(0, 0) << false;
+        QTest::newRow("just after midnight") << QTime(0, 0) << QTime(0, 0, 0, 1) << true;
+        QTest::newRow("last millisecond") << QTime(0, 0) << QTime(23, 59, 59, 999) << true;
+        QTest::newRow("null time") << QTime() << QTime(0, 0) << true;
+    }
+    void noShutdownBefore()
+    {
+        QFETCH(QTime, before);
+        QFETCH(QTime, now);
+        QFETCH(bool, inForce);
+        Fixture f;
+        f.engine.setPCOffTime(4, false);
+        f.engine.setNoShutdownBefore(before);
+        f.clock.set(QDateTime(QDate(2026, 6, 1), now));
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), inForce ? 240 : 0);
+        // And back once the time has passed.
+        f.clock.set(QDateTime(QDate(2026, 6, 1), QTime(23, 59, 59, 999)));
+        f.engine.setNoShutdownBefore(QTime(23, 0));
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
+    }
+
+    void failedApplyIsRetriedSilently()
+    {
+        Fixture f;
+        f.engine.setPCOffTime(4, false);
+        f.engine.setNoShutdownBefore(QTime(18, 0));
+        sim::setCanUserWritePwrScheme(false);
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
+        sim::setCanUserWritePwrScheme(true);
+        f.tick();
+        QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatCalc)
+#include "tst_StatCalc.moc"

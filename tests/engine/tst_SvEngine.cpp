@@ -1,0 +1,450 @@
+#include "MockClock.h"
+
+#include "engine/SvEngine.h"
+#include "engine/win32/Win32HwInfo.h"
+#include "skin/DialogSeam.h"
+#include "winapi/sim.h"
+
+#include "SvBuildConfig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char *const kPowerError =
+    "Error: Could not apply power settings. User not in elevated priviledge mode!";
+
+QString settingsPath()
+{
+    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
+}
+
+void writeXml(const QByteArray &xml)
+{
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
+    QFile f(settingsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml.toBase64());
+}
+
+QByteArray readRaw()
+{
+    QFile f(settingsPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const USER_POWER_POLICY &applied()
+{
+    static POWER_POLICY policy;
+    policy = sim::appliedPowerPolicy();
+    return policy.user;
+}
+
+// A machine with one scheme of the user's, active, and hardware to detect.
+void userMachine()
+{
+    sim::PowerScheme scheme;
+    scheme.index = 0;
+    scheme.name = L"Home/Office Desk";
+    scheme.description = L"the user's";
+    scheme.policy = sim::makePowerPolicy(20, 30, 0, PowerActionSleep);
+    sim::setPowerSchemes({scheme}, 0);
+    sim::setMonitors({{340, 270}});
+    sim::setDrive(0, true);
+    sim::setDisplayDevices({QStringLiteral("NVIDIA GeForce 8600 GT")});
+    sim::setCpuBrand("Intel(R) Core(TM)2 Duo CPU     E6750  @ 2.66GHz");
+}
+
+} // namespace
+
+class TestSvEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        sim::enable();
+    }
+    void init()
+    {
+        sim::reset();
+        DialogSeam::reset();
+        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+        userMachine();
+    }
+
+    void noFileStartsWithTheDefaults()
+    {
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        QVERIFY(engine.isInitialised());
+        QCOMPARE(engine.getMode(), 0);
+        QCOMPARE(engine.getUser(), QStringLiteral("solvane"));
+        QCOMPARE(engine.getServer(), QStringLiteral(SV_SERVER_HOST));
+        QCOMPARE(engine.getPort(), 80);
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
+        QCOMPARE(applied().SpindownTimeoutAc, ULONG(60 * 60));
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(0));
+        QCOMPARE(applied().IdleAc.Action, PowerActionShutdown);
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+        // The program's scheme is in force; the user's stays as it was.
+        QVERIFY(sim::activePowerScheme() != 0);
+
+        // A second initialise does nothing more.
+        engine.setMonitorOffTime(3, true);
+        QVERIFY(engine.initialise());
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(3 * 60));
+    }
+
+    void damagedFileStartsWithTheDefaults()
+    {
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
+        QFile f(settingsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PHNvbHZhbmU+PGdlbmVyYWwgbW9kZT0iMiI");
+        f.close();
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        QCOMPARE(engine.getMode(), 0);
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
+    }
+
+    void storedModeAndTimesApply()
+    {
+        writeXml("<solvane><general mode=\"1\"/><adv monitorofftime=\"7\" "
+                 "monitoroffinminutes=\"1\" diskofftime=\"2\" diskoffinminutes=\"0\" "
+                 "pcofftime=\"3\" pcoffinminutes=\"0\" pcoffoption=\"1\"/></solvane>");
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        QCOMPARE(engine.getMode(), 1);
+        // The stored times are written after the preset's.
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(7 * 60));
+        QCOMPARE(applied().SpindownTimeoutAc, ULONG(2 * 3600));
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(3 * 3600));
+        QCOMPARE(applied().IdleAc.Action, PowerActionHibernate);
+        QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 3);
+    }
+
+    void customFileWithoutTimesAndAFailedInit()
+    {
+        writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
+        sim::setFailing("EnumPwrSchemes");
+        SvEngine engine;
+        QVERIFY(!engine.initialise());
+        QVERIFY(!engine.isInitialised());
+        QCOMPARE(engine.getUser(), QStringLiteral("u"));
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("monitor");
+        QTest::addColumn<int>("disk");
+        QTest::addColumn<int>("idle");
+        QTest::newRow("low") << 0 << 15 << 60 << 0;
+        QTest::newRow("medium") << 1 << 10 << 30 << 240;
+        QTest::newRow("high") << 2 << 5 << 15 << 60;
+        QTest::newRow("custom") << 3 << 4 << 6 << 120;
+        QTest::newRow("other") << 7 << 4 << 6 << 120;
+    }
+    void modes()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, monitor);
+        QFETCH(int, disk);
+        QFETCH(int, idle);
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setMonitorOffTime(4, true);
+        engine.setDiskOffTime(6, true);
+        engine.setPCOffTime(2, false);
+        engine.setPCOffOption(1);
+        engine.setMode(mode);
+        QCOMPARE(engine.getMode(), mode);
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(monitor * 60));
+        QCOMPARE(applied().SpindownTimeoutAc, ULONG(disk * 60));
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(idle * 60));
+        QCOMPARE(engine.getPCOffController()->getAppliedTime(true), idle);
+        QCOMPARE(applied().IdleAc.Action, mode <= 2 ? PowerActionShutdown : PowerActionHibernate);
+    }
+
+    // Medium gives the clock 600, 1800 and 14400 seconds: seen through the engine's own
+    // ticks at idle times on both sides of them.
+    void modeFeedsTheClock_data()
+    {
+        QTest::addColumn<int>("idleSeconds");
+        QTest::addColumn<bool>("monitorTerm");
+        QTest::addColumn<bool>("diskTerm");
+        QTest::addColumn<bool>("pcOff");
+        QTest::newRow("599") << 599 << false << false << false;
+        QTest::newRow("600") << 600 << true << false << false;
+        QTest::newRow("1799") << 1799 << true << false << false;
+        QTest::newRow("1800") << 1800 << true << true << false;
+        QTest::newRow("14400") << 14400 << true << true << true;
+    }
+    void modeFeedsTheClock()
+    {
+        QFETCH(int, idleSeconds);
+        QFETCH(bool, monitorTerm);
+        QFETCH(bool, diskTerm);
+        QFETCH(bool, pcOff);
+        const QDateTime noon(QDate(2026, 6, 1), QTime(12, 0));
+        MockClock clock(noon);
+        sim::setDrive(0, false);
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setMode(1);
+        Win32HwInfo hw;
+        QString text;
+        hw.detectMonitors(text);
+        hw.detectDisks(text);
+        const double kW =
+            (monitorTerm ? hw.monitorWatts(false) - hw.monitorWatts(true) : 0) / 1000.0 +
+            (diskTerm ? hw.diskWatts(false) - hw.diskWatts(true) : 0) / 1000.0;
+        sim::setIdleMilliseconds(DWORD(idleSeconds) * 1000);
+        const double before = engine.getPowerSaved();
+        engine.setTreesSaved(-1.0); // every tick sets it anew
+        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QCOMPARE(engine.getPowerSaved() - before, kW / 60.0 / 60.0);
+        QCOMPARE(engine.getLastShutdown().isValid(), pcOff);
+        QCOMPARE(int(sim::exitWindowsCalls().size()), pcOff ? 1 : 0);
+    }
+
+    void appliers()
+    {
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setPCOffTime(4, false);
+        QVERIFY(!engine.isPCOffInMinutes());
+        QCOMPARE(engine.getPCOffController()->getConfiguredTime(true), 240);
+        QCOMPARE(engine.getPCOffController()->getAppliedTime(true), 240);
+        QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 4);
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(240 * 60));
+
+        engine.setMonitorOffTime(0, true);
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(0));
+
+        // An unknown action changes none and still writes the scheme.
+        engine.setPCOffOption(1);
+        engine.setMonitorOffTime(9, true);
+        engine.setPCOffOption(2);
+        QCOMPARE(engine.getPCOffOption(), 2);
+        QCOMPARE(applied().IdleAc.Action, PowerActionHibernate);
+
+        // Shutdown not allowed: the scheme falls back to sleep.
+        sim::setPwrShutdownAllowed(false);
+        engine.setPCOffOption(0);
+        QCOMPARE(applied().IdleAc.Action, PowerActionSleep);
+        QVERIFY(!engine.isShutdownAction());
+        sim::setPwrShutdownAllowed(true);
+        engine.setPCOffOption(0);
+        QVERIFY(engine.isShutdownAction());
+    }
+
+    void defaultsKeepTheUploadBookkeeping()
+    {
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setLastLocalStats(3.25);
+        engine.setLastSentStats(QStringLiteral("alpha"), 1.0);
+        engine.setMode(2);
+        engine.setUser(QStringLiteral("someone"));
+        engine.setPassword(QStringLiteral("pw"));
+        engine.setLastShutdown(QDateTime::currentDateTime());
+        engine.setDefaults();
+        QCOMPARE(engine.getMode(), 0);
+        QCOMPARE(engine.getUser(), QStringLiteral("solvane"));
+        QVERIFY(engine.getPassword().isEmpty());
+        QVERIFY(engine.getAddMySavings());
+        QCOMPARE(engine.getNoShutdownBefore(), QTime(0, 0));
+        QCOMPARE(engine.getLastLocalStats(), 3.25);
+        QCOMPARE(engine.getLastSentStats(QStringLiteral("alpha")), 1.0);
+        QVERIFY(!engine.getLastShutdown().isValid());
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
+        QCOMPARE(engine.getServer(), QStringLiteral(SV_SERVER_HOST));
+    }
+
+    void uninitialiseRestoresThenOnlySaves()
+    {
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        QVERIFY(sim::activePowerScheme() != 0);
+        QVERIFY(engine.uninitialise(false));
+        QVERIFY(!engine.isInitialised());
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::powerSchemes().size(), size_t(1)); // the program's scheme is gone
+        QVERIFY(!QFile::exists(settingsPath()));
+
+        QVERIFY(engine.uninitialise(true));
+        QVERIFY(QFile::exists(settingsPath()));
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+    }
+
+    void destructorRestoresTheUsersScheme()
+    {
+        {
+            SvEngine engine;
+            QVERIFY(engine.initialise());
+            QVERIFY(sim::activePowerScheme() != 0);
+        }
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::powerSchemes().size(), size_t(1));
+        // Never initialised: nothing is touched.
+        {
+            SvEngine idle;
+        }
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+    }
+
+    void detectHardwareSumsTheInventory()
+    {
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        Win32HwInfo hw;
+        QString monitor, disk, cpu, gfx;
+        QVERIFY(hw.detectMonitors(monitor));
+        QVERIFY(hw.detectDisks(disk));
+        QVERIFY(hw.detectCPU(cpu));
+        QVERIFY(hw.detectGFX(gfx));
+        QVERIFY(hw.detectOther());
+        QCOMPARE(engine.getMonitorName(), monitor);
+        QCOMPARE(engine.getDiskName(), disk);
+        QCOMPARE(engine.getCPUName(), cpu);
+        QCOMPARE(engine.getGFXName(), gfx);
+        QCOMPARE(engine.getMonitorWatts(), hw.monitorWatts(false));
+        QCOMPARE(engine.getGFXWatts(), hw.gfxWatts(false));
+        QCOMPARE(engine.getOtherWatts(), hw.otherWatts(false));
+        const int high = hw.monitorWatts(false) + hw.diskWatts(false) + hw.cpuWatts(false) +
+                         hw.gfxWatts(false) + hw.otherWatts(false);
+        const int low = hw.monitorWatts(true) + hw.diskWatts(true) + hw.cpuWatts(true) +
+                        hw.gfxWatts(true) + hw.otherWatts(true);
+        QVERIFY(high > low);
+        QCOMPARE(engine.getTotalWatts(), high);
+        QCOMPARE(engine.getUnoptimisedWatts(), high);
+        QCOMPARE(engine.getOptimisedWatts(), low);
+        QCOMPARE(engine.getWattsSaved(), high - low);
+    }
+
+    void failedGraphicsDetectionKeepsItsWatts()
+    {
+        sim::setDisplayDevices({});
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setGFXWatts(77);
+        engine.detectHardware();
+        QVERIFY(engine.getGFXName().isEmpty());
+        QCOMPARE(engine.getGFXWatts(), 77);
+        Win32HwInfo hw;
+        QString text;
+        hw.detectMonitors(text);
+        hw.detectDisks(text);
+        hw.detectCPU(text);
+        hw.detectGFX(text);
+        hw.detectOther();
+        QCOMPARE(engine.getTotalWatts(), hw.monitorWatts(false) + hw.diskWatts(false) +
+                                             hw.cpuWatts(false) + hw.gfxWatts(false) +
+                                             hw.otherWatts(false));
+    }
+
+    // A scheme that cannot be written ends the program: the message, exit code 0, no
+    // save, and the user's scheme back through the destructor.
+    void failingSchemeEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("at start-up") << "startup"
+                                     << "";
+        QTest::newRow("while running") << "running"
+                                       << "started, scheme in force: yes\n";
+    }
+    void failingSchemeEndsTheProgram()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, first);
+        writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
+        const QByteArray before = readRaw();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SV_FAILING_SCHEME"), when);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString out = QString::fromLatin1(child.readAllStandardOutput());
+        QCOMPARE(out, first + QStringLiteral("shown: ") + QLatin1String(kPowerError) +
+                          QStringLiteral("\nscheme in force: no\n"));
+        QCOMPARE(readRaw(), before);
+        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::powerSchemes().size(), size_t(1));
+    }
+};
+
+// The child of failingSchemeEndsTheProgram. The engine is static, as the program's is,
+// so exit runs its destructor; the reports run around it.
+static SvEngine *childEngine()
+{
+    static SvEngine engine;
+    return &engine;
+}
+
+static void reportMessages()
+{
+    for (const QString &text : DialogSeam::shownMessages())
+        std::printf("shown: %s\n", qPrintable(text.trimmed()));
+    std::fflush(stdout);
+}
+
+static void reportScheme()
+{
+    std::printf("scheme in force: %s\n", sim::activePowerScheme() != 0 ? "yes" : "no");
+    std::fflush(stdout);
+}
+
+static int failingSchemeChild(const QByteArray &when)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    sim::enable();
+    userMachine();
+    std::atexit(reportScheme); // after the engine's destructor
+    SvEngine *engine = childEngine();
+    std::atexit(reportMessages); // before it
+    DialogSeam::setAnswer(0);
+    if (when == "startup") {
+        sim::setCanUserWritePwrScheme(false);
+        engine->initialise();
+    } else {
+        if (!engine->initialise())
+            return 2;
+        std::printf("started, ");
+        reportScheme();
+        sim::setCanUserWritePwrScheme(false);
+        engine->setMode(1);
+    }
+    std::printf("not ended\n");
+    return 3;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("SV_FAILING_SCHEME"))
+        return failingSchemeChild(qgetenv("SV_FAILING_SCHEME"));
+    TestSvEngine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SvEngine.moc"
