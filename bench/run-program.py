@@ -19,7 +19,7 @@ programs = {
     "Solvane2": ([os.path.join(build, "ui/Solvane2")], "Solvane 2", 2000.0),
 }
 children = []
-ticks_per_second = os.sysconf("SC_CLK_TCK")
+STARTS = 5
 
 
 def spawn(args, **kwargs):
@@ -29,9 +29,12 @@ def spawn(args, **kwargs):
 
 
 def cpu_ms(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) * 1000.0 / ticks_per_second
+    # Nanoseconds on the CPU, summed over the process's threads.
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            total += int(f.read().split()[0])
+    return total / 1e6
 
 
 def rss_kb(pid):
@@ -76,10 +79,20 @@ def main():
     # No community server: the start-up upload fails at once and silently.
     subprocess.run([helper, "set-server", "127.0.0.1", "9"], env=env, check=True)
 
-    started = {}
+    # Start-up: the median of a few starts, each program alone on the display.
+    medians = {}
     for name in programs:
-        started[name] = start(name, env)
-        print("%-9s start-up to window shown: %7.1f ms" % (name, started[name][1]), flush=True)
+        times = []
+        for _ in range(STARTS):
+            process, startup = start(name, env)
+            times.append(startup)
+            process.terminate()
+            process.wait(timeout=30)
+        medians[name] = sorted(times)[len(times) // 2]
+        print("%-9s start-up to window shown: median %7.1f ms of %s" % (
+            name, medians[name], ", ".join("%.0f" % t for t in times)), flush=True)
+
+    started = {name: start(name, env) for name in programs}
     time.sleep(2.0)
     first = {name: cpu_ms(p.pid) for name, (p, _) in started.items()}
     time.sleep(seconds)
@@ -87,11 +100,12 @@ def main():
         cpu = (cpu_ms(process.pid) - first[name]) / seconds
         print("%-9s resident %7.1f MB   CPU %5.2f ms per second over %.0f s"
               % (name, rss_kb(process.pid) / 1024.0, cpu, seconds))
-        started[name] = (process, startup, rss_kb(process.pid) / 1024.0, cpu)
+        started[name] = (process, medians[name], rss_kb(process.pid) / 1024.0, cpu)
     floor, program = started["floor"], started["Solvane2"]
-    print("Solvane2 - floor: resident %+.1f MB (goal <= 8), CPU %+.2f ms/s (goal <= 2 ms/s "
-          "for Solvane2), start-up less the 2000 ms wait %.1f ms (goal < 300)"
-          % (program[2] - floor[2], program[3] - floor[3], program[1]))
+    print("Solvane2 against the floor: resident %+.1f MB (goal: at most +8 MB); CPU %.2f ms/s,"
+          " %+.2f ms/s over the floor (goal: at most 2 ms/s); start-up less the 2000 ms wait"
+          " %.1f ms, the floor's %.1f ms (goal: under 300 ms)"
+          % (program[2] - floor[2], program[3], program[3] - floor[3], program[1], floor[1]))
 
 
 try:

@@ -231,18 +231,19 @@ void tst_MainDlg::refreshFeedsBothWindows()
     startedWindow();
     SettingsDlg *settings = settingsOf(dlg.get());
     QVERIFY(settings);
-    engine->setTreesSaved(0.5);
-    engine->setOilSaved(4.5);
-    engine->setPowerSaved(9.375);
-    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("9.3750"),
+    // Figures that agree with each other, as the savings clock keeps them.
+    engine->setPowerSaved(10.0);
+    engine->setTreesSaved(0.53);
+    engine->setOilSaved(4.8);
+    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("10.0000"),
                               2500);
-    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5000"));
-    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.5000"));
-    QCOMPARE(label(settings, "generalPowerSaved")->text(), QStringLiteral("9.3750"));
-    QCOMPARE(label(settings, "generalTreesSaved")->text(), QStringLiteral("0.5000"));
-    QCOMPARE(label(settings, "generalOilSaved")->text(), QStringLiteral("4.5000"));
+    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.8000"));
+    QCOMPARE(label(settings, "generalPowerSaved")->text(), QStringLiteral("10.0000"));
+    QCOMPARE(label(settings, "generalTreesSaved")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(label(settings, "generalOilSaved")->text(), QStringLiteral("4.8000"));
     // The refresh only shows: the engine keeps what it counted.
-    QCOMPARE(engine->getPowerSaved(), 9.375);
+    QCOMPARE(engine->getPowerSaved(), 10.0);
 }
 
 void tst_MainDlg::startsTheUploadAtStartup()

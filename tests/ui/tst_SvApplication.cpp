@@ -1,3 +1,4 @@
+#include "SvBuildConfig.h"
 #include "engine/SvEngine.h"
 #include "ui/MainDlg.h"
 #include "ui/SvApplication.h"
@@ -38,6 +39,7 @@ private slots:
 private:
     static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
     static bool programSchemeInstalled();
+    static QString moduleName() { return QString::fromLatin1(SV_MODULE_NAME); }
 };
 
 void tst_SvApplication::initTestCase()
@@ -87,8 +89,8 @@ void tst_SvApplication::splashCutsAwayExactlyItsKeyColour()
 void tst_SvApplication::anotherInstanceEndsTheStartAtOnce_data()
 {
     QTest::addColumn<QString>("otherName");
-    QTest::newRow("same name") << QStringLiteral(SV_MODULE_NAME);
-    QTest::newRow("other letter case") << QStringLiteral(SV_MODULE_NAME).toUpper();
+    QTest::newRow("same name") << moduleName();
+    QTest::newRow("other letter case") << moduleName().toUpper();
 }
 
 void tst_SvApplication::anotherInstanceEndsTheStartAtOnce()
@@ -97,7 +99,7 @@ void tst_SvApplication::anotherInstanceEndsTheStartAtOnce()
     const DWORD self = static_cast<DWORD>(::getpid());
     sim::setCurrentProcessId(self);
     sim::setProcesses({{4, L"System", false, false},
-                       {self, QStringLiteral(SV_MODULE_NAME).toStdWString()},
+                       {self, moduleName().toStdWString()},
                        {self + 1, otherName.toStdWString()}});
     auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
     QCOMPARE(app->run(), 0);
@@ -110,7 +112,7 @@ void tst_SvApplication::failedEngineShowsTheErrorAndEndsWithOne()
 {
     const DWORD self = static_cast<DWORD>(::getpid());
     sim::setCurrentProcessId(self);
-    sim::setProcesses({{self, QStringLiteral(SV_MODULE_NAME).toStdWString()}});
+    sim::setProcesses({{self, moduleName().toStdWString()}});
     // The scheme cannot be read, and a stored Custom mode without power times applies nothing:
     // initialise reports the failure instead of ending the program.
     sim::setFailing("GetActivePwrScheme");
@@ -153,7 +155,7 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     // Only this process carries the program's name: it does not count as another instance.
     const DWORD self = static_cast<DWORD>(::getpid());
     sim::setCurrentProcessId(self);
-    sim::setProcesses({{self, QStringLiteral(SV_MODULE_NAME).toStdWString()}});
+    sim::setProcesses({{self, moduleName().toStdWString()}});
     const UINT userScheme = sim::activePowerScheme();
 
     bool sawRunning = false;
