@@ -24,6 +24,16 @@ MAIN_TITLE = "^Solvane 2$"
 SETTINGS_TITLE = "^Solvane Settings$"
 # This PC's kWh as the server's statistics reply gives it back; shown on the main window.
 SERVER_POWER_LOCAL = "1234.5678"
+# Where the settings window's controls are, from its top-left corner. The tab widget stands in
+# an overlay window of its own 5 pixels in and 77 down; without a window manager the overlay is
+# on top, so clicks at these screen points reach it.
+TAB_CENTRES = {"General": (35, 86), "My power": (102, 86), "Advanced": (176, 86),
+               "My account": (251, 86)}
+MONITOR_TIME_FIELD = (212, 151)
+APPLY_BUTTON = (310, 359)
+HIDE_AREA = (298, 9)
+# The monitor time set on the Advanced page, in minutes.
+APPLIED_MONITOR_MINUTES = "7"
 
 children = []
 failures = []
@@ -138,6 +148,53 @@ def power_text_extent(window):
     return (int(out[0]), int(out[1])) if len(out) == 2 else None
 
 
+def click(x, y, window=None):
+    where = ["--window", window] if window else []
+    xdotool("mousemove", *where, str(x), str(y), "click", "1")
+    time.sleep(0.4)
+
+
+def grab_bytes(area):
+    path = os.path.join(HOME, "grab.png")
+    helper("grab", path, "%d,%d,%d,%d" % area)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def use_settings_window(main_window):
+    click(95, 156, main_window)
+    settings = find_window(SETTINGS_TITLE, timeout=10)
+    if not check(settings is not None, "the Settings button opens the settings window"):
+        return
+    check(not visible(MAIN_TITLE), "the main window hides while the settings window shows")
+    g = geometry(settings)
+    left, top = g["X"], g["Y"]
+    pages = set()
+    for name in ("General", "My power", "My account", "Advanced"):
+        x, y = TAB_CENTRES[name]
+        click(left + x, top + y)
+        pages.add(grab_bytes((left + 5, top + 77, 353, 307)))
+    check(len(pages) == 4, "the four tabs show four different pages")
+    helper("grab", os.path.join(HOME, "screen-settings.png"))
+
+    x, y = MONITOR_TIME_FIELD
+    click(left + x, top + y)
+    xdotool("key", "ctrl+a")
+    xdotool("type", APPLIED_MONITOR_MINUTES)
+    x, y = APPLY_BUTTON
+    click(left + x, top + y)
+
+    x, y = HIDE_AREA
+    click(left + x, top + y)
+    check(find_window(MAIN_TITLE, timeout=10) == main_window and not visible(SETTINGS_TITLE),
+          "the settings window's hide image goes back to the main window")
+
+
+def applied_monitor_time():
+    adv = settings_root().find("adv")
+    return None if adv is None else adv.get("monitorofftime")
+
+
 def start_program():
     output = open(os.path.join(HOME, "program-output.txt"), "a")
     return spawn([PROGRAM], stdout=output, stderr=subprocess.STDOUT)
@@ -214,6 +271,7 @@ def first_run(server):
           "a second copy shows no window")
 
     helper("grab", os.path.join(HOME, "screen-main.png"))
+    use_settings_window(window)
     code = close_and_wait(program, window)
     check(code == 0, "closing the main window ends the program with code 0 (%s)" % code)
     return True
@@ -229,6 +287,8 @@ def main():
     if first_run(server):
         root = settings_root()
         check(root.tag == "solvane", "the settings file was saved")
+        check(applied_monitor_time() == APPLIED_MONITOR_MINUTES,
+              "the time applied on Advanced is in the settings file (%s)" % applied_monitor_time())
         state = power_state()
         names = scheme_names(state)
         check("Solvane" not in names.values(), "the program's scheme is deleted at exit")
@@ -241,6 +301,8 @@ def main():
     if check(window is not None, "the second run shows the main window"):
         code = close_and_wait(program, window)
         check(code == 0, "the second run ends with code 0")
+        check(applied_monitor_time() == APPLIED_MONITOR_MINUTES,
+              "the second run found the applied time and saved it back")
         check(int(power_state()["active"]) == user_state, "the user's scheme is active again")
 
     # SIGTERM is the end of the session: the user's scheme comes back and the settings are saved.
