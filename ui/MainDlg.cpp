@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 
 #include <cstdio>
 
@@ -255,6 +256,12 @@ void MainDlg::hideEvent(QHideEvent *event)
 void MainDlg::quitApplication()
 {
     closingDown = true;
+    // Before the event loop runs (the splash screen's finish waits for the window with
+    // processEvents) an exit would be lost: ask again once the loop is there.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QTimer::singleShot(0, this, &MainDlg::quitApplication);
+        return;
+    }
     // Not quit(): Qt 6 would first close every window and run their close handling again.
     QCoreApplication::exit(0);
 }

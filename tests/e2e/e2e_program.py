@@ -195,9 +195,17 @@ def applied_monitor_time():
     return None if adv is None else adv.get("monitorofftime")
 
 
+def program_environment():
+    env = dict(os.environ)
+    # On a sanitizer build: GLib's one-time allocations are suppressed by library name, which
+    # the fast unwinder cannot see through GLib's frames.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"
+    return env
+
+
 def start_program():
     output = open(os.path.join(HOME, "program-output.txt"), "a")
-    return spawn([PROGRAM], stdout=output, stderr=subprocess.STDOUT)
+    return spawn([PROGRAM], stdout=output, stderr=subprocess.STDOUT, env=program_environment())
 
 
 def close_and_wait(process, window):
@@ -264,7 +272,7 @@ def first_run(server):
 
     # A second copy ends at once with code 0 and shows nothing.
     started = time.time()
-    second = subprocess.run([PROGRAM], capture_output=True, timeout=30)
+    second = subprocess.run([PROGRAM], capture_output=True, timeout=30, env=program_environment())
     check(second.returncode == 0, "a second copy exits with code 0")
     check(time.time() - started < 1.9, "a second copy ends before the start-up wait")
     check(len(xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)) == 1,

@@ -55,6 +55,7 @@ private slots:
     void onlyADoubleClickRestores();
     void minimizeEntryHidesBothWindows();
     void closingSavesAndQuitsOnce();
+    void exitBeforeTheEventLoopRunsIsKept();
     void worksWithoutASettingsWindow();
 
 private:
@@ -431,6 +432,18 @@ void tst_MainDlg::closingSavesAndQuitsOnce()
     dlg->show();
     dlg->close();
     QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+void tst_MainDlg::exitBeforeTheEventLoopRunsIsKept()
+{
+    // As from the tray while the splash screen waits for the main window: no loop runs yet.
+    startedWindow();
+    trayEntry(dlg.get(), 3)->trigger();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    watchdog.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
 }
 
 void tst_MainDlg::worksWithoutASettingsWindow()

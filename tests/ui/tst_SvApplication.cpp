@@ -174,7 +174,10 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
         }
     });
     probe.start(50);
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(20000);
 
     auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
     QCOMPARE(app->run(), 0);
