@@ -22,12 +22,18 @@ private slots:
 
     void findsChildUntilItEnds_data()
     {
-        QTest::addColumn<QString>("copyName"); // empty: the program in the build tree
+        // Copies carry this run's process id, so suites running side by side never see each
+        // other's child. Empty: the program in the build tree.
+        QTest::addColumn<QString>("copyName");
         QTest::addColumn<bool>("removedFromDisk");
-        QTest::newRow("in the build tree") << QString() << false;
-        QTest::newRow("removed while it runs") << QStringLiteral("Removed PROBE.Exe") << true;
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        QTest::newRow("copy of the build tree's program")
+            << QStringLiteral("Solvane Probe CHILD %1.EXE").arg(pid) << false;
+        QTest::newRow("removed while it runs")
+            << QStringLiteral("Removed PROBE %1.Exe").arg(pid) << true;
         // The file name is UTF-8 on disk; the name asked for is Latin-1.
-        QTest::newRow("non-ASCII name") << QStringLiteral("Pr\u00fcfung PROBE.Exe") << false;
+        QTest::newRow("non-ASCII name")
+            << QStringLiteral("Pr\u00fcfung PROBE %1.Exe").arg(pid) << false;
     }
 
     void findsChildUntilItEnds()
