@@ -1,9 +1,7 @@
 #include "skin/ConfirmationDialog.h"
 
-#include "skin/DialogSeamHook.h"
-#include "skin/MessageText.h"
 #include "skin/SkinDialogFlags.h"
-#include "skin/roundedRegion.h"
+#include "skin/SkinnedDialog.h"
 #include "ui_ConfirmationBox.h"
 
 #include <QApplication>
@@ -19,20 +17,14 @@ ConfirmationDialog::ConfirmationDialog(QWidget *parent, const char *format, ...)
     // A wait cursor left by the operation that asked must not stay over the box.
     QApplication::restoreOverrideCursor();
     ui->setupUi(this);
-    setModal(true);
-    setMouseTracking(true);
-    if (backgroundPixmap) {
-        setMask(roundedRegion(rect(), 10));
-        setWindowOpacity(1.0);
-    }
+    applyDialogSkin(this, backgroundPixmap != nullptr);
     connect(ui->ok, &QPushButton::clicked, this, &ConfirmationDialog::onOkClicked);
     connect(ui->cancel, &QPushButton::clicked, this, &ConfirmationDialog::onCancelClicked);
 
     va_list args;
     va_start(args, format);
-    ui->message->setText(formatMessageText(format, args));
+    setDialogMessage(this, ui->message, format, args);
     va_end(args);
-    new DialogSeamHook(this, ui->message);
 }
 
 ConfirmationDialog::~ConfirmationDialog()
@@ -55,7 +47,7 @@ void ConfirmationDialog::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    dragOffset = grabOffset(this, event);
     dragging = true;
 }
 

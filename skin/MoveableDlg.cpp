@@ -1,5 +1,7 @@
 #include "skin/MoveableDlg.h"
 
+#include "skin/SkinnedDialog.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 
@@ -15,9 +17,7 @@ void MoveableDlg::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // The frame position, not the client position: move() places the frame, so the grabbed
-    // point stays under the pointer whatever frame the window manager draws.
-    dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    dragOffset = grabOffset(this, event);
     dragging = true;
     event->accept();
 }

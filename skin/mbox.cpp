@@ -1,9 +1,7 @@
 #include "skin/mbox.h"
 
-#include "skin/DialogSeamHook.h"
-#include "skin/MessageText.h"
 #include "skin/SkinDialogFlags.h"
-#include "skin/roundedRegion.h"
+#include "skin/SkinnedDialog.h"
 #include "ui_mbox.h"
 
 #include <QApplication>
@@ -20,19 +18,13 @@ mbox::mbox(QWidget *parent, const char *format, ...)
     QApplication::restoreOverrideCursor();
     resize(backgroundPixmap->size());
     ui->setupUi(this);
-    setModal(true);
-    setMouseTracking(true);
-    if (backgroundPixmap) {
-        setMask(roundedRegion(rect(), 10));
-        setWindowOpacity(1.0);
-    }
+    applyDialogSkin(this, backgroundPixmap != nullptr);
     connect(ui->ok, &QPushButton::clicked, this, &mbox::onOkClicked);
 
     va_list args;
     va_start(args, format);
-    ui->message->setText(formatMessageText(format, args));
+    setDialogMessage(this, ui->message, format, args);
     va_end(args);
-    new DialogSeamHook(this, ui->message);
 }
 
 mbox::~mbox()
@@ -50,7 +42,7 @@ void mbox::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    dragOffset = grabOffset(this, event);
     dragging = true;
 }
 

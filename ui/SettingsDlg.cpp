@@ -1,0 +1,967 @@
+#include "ui/SettingsDlg.h"
+
+#include "SvBuildConfig.h"
+#include "engine/PCOffController.h"
+#include "engine/SettingsFile.h"
+#include "engine/StatCalc.h"
+#include "engine/SvEngine.h"
+#include "skin/ConfirmationDialog.h"
+#include "skin/SVMouseCursor.h"
+#include "skin/mbox.h"
+#include "skin/roundedRegion.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStringList>
+#include <QTabBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QColor overlayKey(0, 0, 1);
+const QColor activeTabColour(0, 170, 0);
+const double settingsOpacity = 0.85;
+const double overlayOpacity = 0.99;
+} // namespace
+
+SettingsDlg::SettingsDlg(QWidget *parent)
+    : MoveableDlg(parent), ui(), background(nullptr), backgroundMask(),
+      hideArea(QPoint(286, 2), QPoint(310, 17)), trayArea(QPoint(310, 2), QPoint(351, 17)),
+      overlayAttached(false), engine(nullptr), overlay(new QWidget(this)), statsTimer(this),
+      comms(nullptr), backgroundSend(false), previousTab(-1), hidingToTray(false)
+{
+}
+
+SettingsDlg::~SettingsDlg()
+{
+    // The tab widget dies with the overlay; its page removals must not reach onTabChanged,
+    // which would repaint the overlay half-way through its destruction.
+    if (ui.mainTab)
+        disconnect(ui.mainTab, nullptr, this, nullptr);
+    delete overlay;
+    overlay = nullptr;
+    delete background;
+    background = nullptr;
+}
+
+bool SettingsDlg::engineLive() const
+{
+    return engine && engine->isInitialised();
+}
+
+bool SettingsDlg::init(SvEngine *engine_)
+{
+    comms.setEngine(engine_);
+    ui.setupUi(this);
+    if (!engine_ || !engine_->isInitialised())
+        return false;
+    engine = engine_;
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowModality(Qt::WindowModal);
+    if (!initBackground())
+        return false;
+
+    overlay->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay->setWindowOpacity(overlayOpacity);
+    auto *layout = new QVBoxLayout;
+    layout->addWidget(ui.mainTab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    overlay->setLayout(layout);
+    ui.mainTab->setAutoFillBackground(false);
+
+    loadFromEngine();
+    initAccountView();
+    connectSignals();
+
+    statsTimer.setInterval(60000);
+    connect(&statsTimer, SIGNAL(timeout()), this, SLOT(trySendingStats()));
+    statsTimer.start();
+    return true;
+}
+
+bool SettingsDlg::initBackground()
+{
+    // The settings image is not among the compiled-in ones: the pixmap is null, the mask
+    // empty, and the shape comes from the rounded region of showCentered.
+    background = new QPixmap(":/new/prefix2/settings/background.bmp");
+    backgroundMask = background->createMaskFromColor(QColor(0, 255, 0), Qt::MaskInColor);
+    background->setMask(backgroundMask);
+    setMask(backgroundMask);
+    setWindowOpacity(settingsOpacity);
+    return true;
+}
+
+void SettingsDlg::showCentered()
+{
+    // The screen under the main window's centre, even while that window is hidden.
+    QWidget *owner = parentWidget();
+    QScreen *screen = owner ? QGuiApplication::screenAt(owner->frameGeometry().center())
+                            : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    move(area.left() + area.width() / 2 - width() / 2,
+         area.top() + area.height() / 2 - height() / 2);
+    loadFromEngine();
+    setMask(roundedRegion(QRect(0, 0, width(), height()), 10));
+    updateOverlay(false);
+    setWindowModality(Qt::WindowModal);
+    showNormal();
+}
+
+void SettingsDlg::updateOverlay(bool geometryOnly)
+{
+    const int h = height();
+    const int top = int(h * 0.18);
+    overlay->move(pos() + QPoint(5, top));
+    overlay->resize(width() - 10, h - top - 45);
+    if (geometryOnly)
+        return;
+
+    // Paint the overlay in a key colour nothing else uses, then cut that colour away, so only
+    // the tab bar and the black pages remain of the overlay window.
+    QPalette palette;
+    palette.setColor(overlay->backgroundRole(), overlayKey);
+    overlay->setPalette(palette);
+    for (int i = 0; i < ui.mainTab->count(); ++i) {
+        QWidget *page = ui.mainTab->widget(i);
+        page->setAutoFillBackground(true);
+        palette.setBrush(page->backgroundRole(), QBrush(Qt::black));
+        page->setPalette(palette);
+    }
+    QPixmap shot = overlay->grab();
+    const QBitmap mask = shot.createMaskFromColor(overlayKey, Qt::MaskInColor);
+    shot.setMask(mask);
+    overlay->setMask(mask);
+    overlay->showNormal();
+}
+
+void SettingsDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    if (hideArea.contains(at)) {
+        hide();
+        return;
+    }
+    if (trayArea.contains(at)) {
+        hideToTray();
+        return;
+    }
+    MoveableDlg::mousePressEvent(event);
+}
+
+void SettingsDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    MoveableDlg::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton) || !dragging || overlayAttached)
+        return;
+
+    // A translucent window and a separate overlay window do not move as one; during the drag
+    // the overlay rides inside the window, both opaque.
+    setAttribute(Qt::WA_MouseTracking, false);
+    setWindowOpacity(1.0);
+    overlay->setWindowOpacity(1.0);
+    overlay->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    overlay->setAttribute(Qt::WA_MouseTracking, false);
+    overlay->setWindowOpacity(1.0);
+    overlay->show();
+    overlay->move(5, int(height() * 0.18));
+    overlayAttached = true;
+}
+
+void SettingsDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    MoveableDlg::mouseReleaseEvent(event);
+    if (!overlayAttached)
+        return;
+    overlayAttached = false;
+    setAttribute(Qt::WA_MouseTracking, true);
+    setWindowOpacity(settingsOpacity);
+    overlay->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    overlay->setWindowOpacity(overlayOpacity);
+    updateOverlay(true);
+    overlay->show();
+}
+
+void SettingsDlg::resizeEvent(QResizeEvent *)
+{
+    updateOverlay(false);
+}
+
+void SettingsDlg::closeEvent(QCloseEvent *)
+{
+    overlay->close();
+    // Not quit(): Qt 6's quit() closes every window first, which would run this again.
+    QCoreApplication::exit(0);
+}
+
+void SettingsDlg::hideEvent(QHideEvent *)
+{
+    hide();
+    overlay->hide();
+    if (!hidingToTray) {
+        if (QWidget *owner = parentWidget()) {
+            owner->show();
+            owner->activateWindow();
+        }
+    }
+    emit minimizeSignal(false);
+}
+
+void SettingsDlg::hideToTray()
+{
+    hidingToTray = true;
+    hide();
+    hidingToTray = false;
+    emit minimizeSignal(true);
+}
+
+void SettingsDlg::onSettingsClosedFromTray()
+{
+    hideToTray();
+}
+
+void SettingsDlg::setTabIndex(int index)
+{
+    ui.mainTab->setCurrentIndex(index);
+}
+
+void SettingsDlg::onTabChanged(int index)
+{
+    updateOverlay(false);
+    QTabBar *bar = ui.mainTab->tabBar();
+    if (previousTab != -1)
+        bar->setTabTextColor(previousTab, Qt::white);
+    bar->setTabTextColor(index, activeTabColour);
+    previousTab = index;
+}
+
+void SettingsDlg::connectSignals()
+{
+    connect(&comms, &SvComms::loginSucceeded, this, &SettingsDlg::onLoginSucceed);
+    connect(&comms, &SvComms::loginFailed, this, &SettingsDlg::onLoginFailure);
+    connect(&comms, &SvComms::errorSendingStats, this, &SettingsDlg::onErrorSendingStats);
+    connect(&comms, &SvComms::sendStatsSuccess, this, &SettingsDlg::onSendStatsSuccess);
+    connect(ui.generalLowMode, &QAbstractButton::released, this, &SettingsDlg::onLowClicked);
+    connect(ui.generalMediumMode, &QAbstractButton::released, this, &SettingsDlg::onMediumClicked);
+    connect(ui.generalHighMode, &QAbstractButton::released, this, &SettingsDlg::onHighClicked);
+    connect(ui.generalCustomMode, &QAbstractButton::released, this, &SettingsDlg::onCustomClicked);
+    connect(ui.generalSavedInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onGeneralSavedInfoClick);
+    connect(ui.generalYourPowerInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onGeneralYourPowerInfoClick);
+    connect(ui.switchedit, &QAbstractButton::clicked, this, &SettingsDlg::onSwitchEditClick);
+    connect(ui.spinedit, &QAbstractButton::clicked, this, &SettingsDlg::onSpineEditClick);
+    connect(ui.pcedit, &QAbstractButton::clicked, this, &SettingsDlg::onPCEditClick);
+    connect(ui.advancedCustomiseInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onAdvancedPowerSaveModeClick);
+    connect(ui.applyButton, &QAbstractButton::clicked, this, &SettingsDlg::onApplyButton);
+    connect(ui.myaccountSignInInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onSignInInfoClick);
+    connect(ui.myaccountWelcomeInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onWelcomeToAccountInfoClick);
+    connect(ui.myaccountUser, &QLineEdit::editingFinished, this, &SettingsDlg::onUserEditFinished);
+    connect(ui.myaccountPassword, &QLineEdit::editingFinished, this,
+            &SettingsDlg::onPasswordEditFinished);
+    connect(ui.myaccountSignIn, &QAbstractButton::clicked, this, &SettingsDlg::onSignInClick);
+    connect(ui.myaccountCreateAccount, &QAbstractButton::clicked, this,
+            &SettingsDlg::onCreateNewAccountClick);
+    connect(ui.myaccountLostPassLink, &QAbstractButton::clicked, this,
+            &SettingsDlg::onCreateLostAccountClick);
+    connect(ui.myaccountAddMySavings, &QCheckBox::stateChanged, this,
+            &SettingsDlg::onAddMySavingsStateChanged);
+    connect(ui.myaccountSignOut, &QAbstractButton::clicked, this, &SettingsDlg::onSignOutClick);
+    connect(ui.myaccountSavedInfo, &QAbstractButton::clicked, this,
+            &SettingsDlg::onGeneralSavedInfoClick);
+    connect(ui.visitusonline, &QAbstractButton::clicked, this, &SettingsDlg::onVisitUsOnlineClick);
+    connect(ui.mainTab, &QTabWidget::currentChanged, this, &SettingsDlg::onTabChanged);
+    connect(ui.lblExit, &QAbstractButton::clicked, this, &SettingsDlg::onExitClick);
+}
+
+void SettingsDlg::loadFromEngine()
+{
+    showMode(engine->getMode(), true);
+    showMonitorOffTime(engine->getMonitorOffTime(), engine->isMonitorOffInMinutes(), true);
+    showDiskOffTime(engine->getDiskOffTime(), engine->isDiskOffInMinutes(), true);
+    const bool pcInMinutes = engine->isPCOffInMinutes();
+    showPCOffTime(engine->getPCOffController()->getConfiguredTime(pcInMinutes), pcInMinutes, true);
+    showTreesSaved(engine->getTreesSaved(), true);
+    showOilSaved(engine->getOilSaved(), true);
+    showPowerSaved(engine->getPowerSaved(), true);
+    showUnoptimisedWatts(engine->getUnoptimisedWatts(), true);
+    showOptimisedWatts(engine->getOptimisedWatts(), true);
+    showWattsSaved(engine->getWattsSaved(), true);
+    ui.mypowerMonitor->setText(engine->getMonitorName());
+    ui.mypowerHDD->setText(engine->getDiskName());
+    ui.mypowerCPU->setText(engine->getCPUName());
+    ui.mypowerGFX->setText(engine->getGFXName());
+    showMonitorWatts(engine->getMonitorWatts(), true);
+    showDiskWatts(engine->getDiskWatts(), true);
+    showCPUWatts(engine->getCPUWatts(), true);
+    showGFXWatts(engine->getGFXWatts(), true);
+    showOtherWatts(engine->getOtherWatts(), true);
+    showTotalWatts(engine->getTotalWatts(), true);
+    showPCOffOption(engine->getPCOffOption(), true);
+    ui.advancedNeverShutdownBefore->setTime(engine->getNoShutdownBefore());
+    ui.advancedNeverShutdownIf->setText(joinList(engine->getNoShutdownIf()));
+    ui.stackedWidget->setCurrentIndex(0);
+    ui.stackedWidget->setCurrentIndex(engine->isSignedIn() ? 1 : 0);
+    ui.myaccountUser->setText(engine->getUser());
+    ui.myaccountUserRankings->setText(engine->getUser());
+    ui.myaccountPassword->setText(engine->getPassword());
+    ui.myaccountAddMySavings->setCheckState(engine->getAddMySavings() ? Qt::Checked
+                                                                      : Qt::Unchecked);
+    showAccountRank(engine->getAccountRank(), true);
+    showAccountPCCount(engine->getAccountPCCount(), true);
+    showAccountTrees(engine->getAccountTrees(), true);
+    showAccountOil(engine->getAccountOil(), true);
+    showAccountPower(engine->getAccountPower(), true);
+}
+
+QString SettingsDlg::formatNumber(double value)
+{
+    const QString text = QString("%1").arg(value, 0, 'f', 4);
+    const int point = text.indexOf('.');
+    if (point < 0)
+        return text; // inf, -inf and nan have no digits to group
+    QString whole = text.left(point);
+    const int firstDigit = whole.startsWith('-') ? 1 : 0;
+    for (int at = whole.size() - 3; at > firstDigit; at -= 3)
+        whole.insert(at, ',');
+    return whole + text.mid(point);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display operations
+
+void SettingsDlg::showWatts(QLabel *label, int watts)
+{
+    label->setText(QString::asprintf("%d watt(s)", watts));
+}
+
+void SettingsDlg::showTime(QLabel *general, QLineEdit *field, QRadioButton *minutes,
+                           QRadioButton *hours, int time, bool inMinutes)
+{
+    if (time == 0)
+        general->setText("Never");
+    else
+        general->setText(QString::number(time) + (inMinutes ? " minute(s)" : " hour(s)"));
+    field->setText(QString::number(time));
+    (inMinutes ? minutes : hours)->setChecked(true);
+}
+
+void SettingsDlg::showMode(int mode, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setMode(mode);
+    switch (mode) {
+    case 0:
+        ui.generalLowMode->setChecked(true);
+        showMonitorOffTime(15, true, true);
+        showDiskOffTime(1, false, true);
+        showPCOffTime(0, false, true);
+        showPCOffOption(0, true);
+        break;
+    case 1:
+        ui.generalMediumMode->setChecked(true);
+        showMonitorOffTime(10, true, true);
+        showDiskOffTime(30, true, true);
+        showPCOffTime(4, false, true);
+        showPCOffOption(0, true);
+        break;
+    case 2:
+        ui.generalHighMode->setChecked(true);
+        showMonitorOffTime(5, true, true);
+        showDiskOffTime(15, true, true);
+        showPCOffTime(1, false, true);
+        showPCOffOption(0, true);
+        break;
+    default:
+        ui.generalCustomMode->setChecked(true);
+        break;
+    }
+}
+
+void SettingsDlg::showTreesSaved(double trees, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setTreesSaved(trees);
+    ui.generalTreesSaved->setText(QString::asprintf("%0.4f", trees));
+}
+
+void SettingsDlg::showOilSaved(double oil, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setOilSaved(oil);
+    ui.generalOilSaved->setText(QString::asprintf("%0.4f", oil));
+}
+
+void SettingsDlg::showPowerSaved(double kWh, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setPowerSaved(kWh);
+    ui.generalPowerSaved->setText(QString::asprintf("%0.4f", kWh));
+}
+
+void SettingsDlg::showUnoptimisedWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setUnoptimisedWatts(watts);
+    showWatts(ui.generalUnoptimisedPower, watts);
+}
+
+void SettingsDlg::showOptimisedWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setOptimisedWatts(watts);
+    showWatts(ui.generalOptimisedPower, watts);
+}
+
+void SettingsDlg::showWattsSaved(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setWattsSaved(watts);
+    showWatts(ui.generalYouSave, watts);
+}
+
+void SettingsDlg::showMonitorWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setMonitorWatts(watts);
+    showWatts(ui.mypowerMonitorWatt, watts);
+}
+
+void SettingsDlg::showDiskWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setDiskWatts(watts);
+    showWatts(ui.mypowerHDDWatt, watts);
+}
+
+void SettingsDlg::showCPUWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setCPUWatts(watts);
+    showWatts(ui.mypowerCPUWatt, watts);
+}
+
+void SettingsDlg::showGFXWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setGFXWatts(watts);
+    showWatts(ui.mypowerGFXWatt, watts);
+}
+
+void SettingsDlg::showOtherWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setOtherWatts(watts);
+    showWatts(ui.mypowerOtherWatt, watts);
+}
+
+void SettingsDlg::showTotalWatts(int watts, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setTotalWatts(watts);
+    showWatts(ui.mypowerTotalWatt, watts);
+}
+
+void SettingsDlg::showPCOffOption(int option, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setPCOffOption(option);
+    if (option == 0) {
+        ui.advancedPCShutDown->setChecked(true);
+        ui.generalPCTimeDesc->setText(tr("Shutdown PC after"));
+    } else {
+        ui.advancedPCHibernate->setChecked(true);
+        ui.generalPCTimeDesc->setText(tr("Hibernate PC after"));
+    }
+}
+
+void SettingsDlg::showMonitorOffTime(int time, bool inMinutes, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setMonitorOffTime(time, inMinutes);
+    showTime(ui.generalMonitorTime, ui.advancedMonitorOffTime, ui.advancedMonitorOffTimeMinutes,
+             ui.advancedMonitorOffTimeHours, time, inMinutes);
+}
+
+void SettingsDlg::showDiskOffTime(int time, bool inMinutes, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setDiskOffTime(time, inMinutes);
+    showTime(ui.generalDiskTime, ui.advancedDisksTime, ui.advancedDisksTimeMinutes,
+             ui.advancedDisksTimeHours, time, inMinutes);
+}
+
+void SettingsDlg::showPCOffTime(int time, bool inMinutes, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setPCOffTime(time, inMinutes);
+    showTime(ui.generalPCTime, ui.advancedPCTime, ui.advancedPCMinutes, ui.advancedPCHours, time,
+             inMinutes);
+}
+
+void SettingsDlg::showNoShutdownIf(const QString &names, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setNoShutdownIfList(names.split(',', Qt::SkipEmptyParts));
+    ui.advancedNeverShutdownIf->setText(names);
+}
+
+void SettingsDlg::showAccountRank(int rank, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setAccountRank(rank);
+    ui.myaccountRank->setText(QString::number(rank));
+}
+
+void SettingsDlg::showAccountPCCount(int count, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setAccountPCCount(count);
+    ui.myaccountPCCount->setText(QString::number(count));
+}
+
+void SettingsDlg::showAccountTrees(double trees, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setAccountTrees(trees);
+    ui.myaccountTrees->setText(formatNumber(QString::asprintf("%0.4f", trees).toDouble()));
+}
+
+void SettingsDlg::showAccountOil(double oil, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setAccountOil(oil);
+    ui.myaccountOil->setText(formatNumber(QString::asprintf("%0.4f", oil).toDouble()));
+}
+
+void SettingsDlg::showAccountPower(double kWh, bool displayOnly)
+{
+    if (!displayOnly && engineLive())
+        engine->setAccountPower(kWh);
+    ui.myaccountPower->setText(formatNumber(QString::asprintf("%0.4f", kWh).toDouble()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// General page
+
+void SettingsDlg::switchToCustom()
+{
+    if (engine->getMode() == 3)
+        return;
+    if (engineLive())
+        engine->setMode(3);
+    ui.generalCustomMode->setChecked(true);
+}
+
+// A mode button has toggled by the time it is released, so clicking the checked mode
+// applies its preset again.
+void SettingsDlg::onLowClicked()
+{
+    if (ui.generalLowMode->isChecked())
+        showMode(0, false);
+}
+
+void SettingsDlg::onMediumClicked()
+{
+    if (ui.generalMediumMode->isChecked())
+        showMode(1, false);
+}
+
+void SettingsDlg::onHighClicked()
+{
+    if (ui.generalHighMode->isChecked())
+        showMode(2, false);
+}
+
+void SettingsDlg::onCustomClicked()
+{
+    if (ui.generalCustomMode->isChecked() && engineLive())
+        engine->setMode(3);
+}
+
+void SettingsDlg::onSwitchEditClick()
+{
+    ui.mainTab->setCurrentIndex(2);
+    ui.advancedMonitorOffTime->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsDlg::onSpineEditClick()
+{
+    ui.mainTab->setCurrentIndex(2);
+    ui.advancedDisksTime->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsDlg::onPCEditClick()
+{
+    ui.mainTab->setCurrentIndex(2);
+    ui.advancedPCTime->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsDlg::onCustomiseInfoClick() {}
+
+// ---------------------------------------------------------------------------------------------
+// Advanced page: reached only through Apply. Each number step stores the number in the unit the
+// engine held; the unit step after it changes the unit without converting the number.
+
+namespace {
+// Text that is no whole number reads as 0, that is Never.
+int timeFieldValue(const QLineEdit *field)
+{
+    return field->text().toInt();
+}
+} // namespace
+
+void SettingsDlg::onMonitorOffTimeEditFinished()
+{
+    const int value = timeFieldValue(ui.advancedMonitorOffTime);
+    const int stored = engine->getMonitorOffTime();
+    if (value < 0) {
+        ui.advancedMonitorOffTime->setText(QString::number(stored));
+        return;
+    }
+    if (value == stored)
+        return;
+    showMonitorOffTime(value, engine->isMonitorOffInMinutes(), false);
+    switchToCustom();
+}
+
+void SettingsDlg::onMonitorOffTimeMinsClicked()
+{
+    showMonitorOffTime(engine->getMonitorOffTime(), ui.advancedMonitorOffTimeMinutes->isChecked(),
+                       false);
+    switchToCustom();
+}
+
+void SettingsDlg::onMonitorOffTimeHoursClicked()
+{
+    onMonitorOffTimeMinsClicked();
+}
+
+void SettingsDlg::onDisksTimeEditFinished()
+{
+    const int value = timeFieldValue(ui.advancedDisksTime);
+    const int stored = engine->getDiskOffTime();
+    if (value < 0) {
+        ui.advancedDisksTime->setText(QString::number(stored));
+        return;
+    }
+    if (value == stored)
+        return;
+    // A disk time in minutes is never shorter than 5.
+    if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes())
+        ui.advancedDisksTime->setText("5");
+    showDiskOffTime(timeFieldValue(ui.advancedDisksTime), engine->isDiskOffInMinutes(), false);
+    switchToCustom();
+}
+
+void SettingsDlg::onDisksTimeMinsClicked()
+{
+    showDiskOffTime(engine->getDiskOffTime(), ui.advancedDisksTimeMinutes->isChecked(), false);
+    switchToCustom();
+}
+
+void SettingsDlg::onDisksTimeHoursClicked()
+{
+    onDisksTimeMinsClicked();
+}
+
+void SettingsDlg::onPCTimeEditFinished()
+{
+    const int stored = engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes());
+    const int value = timeFieldValue(ui.advancedPCTime);
+    if (value < 0) {
+        ui.advancedPCTime->setText(QString::number(stored));
+        return;
+    }
+    if (value == stored)
+        return;
+    showPCOffTime(value, engine->isPCOffInMinutes(), false);
+    switchToCustom();
+}
+
+void SettingsDlg::onPCTimeMinsClicked()
+{
+    const int stored = engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes());
+    showPCOffTime(stored, ui.advancedPCMinutes->isChecked(), false);
+    switchToCustom();
+}
+
+void SettingsDlg::onPCTimeHoursClicked()
+{
+    onPCTimeMinsClicked();
+}
+
+void SettingsDlg::onShutdownClicked()
+{
+    if (engineLive())
+        engine->setPCOffOption(0);
+    ui.advancedPCShutDown->setChecked(true);
+    ui.generalPCTimeDesc->setText(tr("Shutdown PC after"));
+    switchToCustom();
+}
+
+void SettingsDlg::onHibernateClicked()
+{
+    if (engineLive())
+        engine->setPCOffOption(1);
+    ui.advancedPCHibernate->setChecked(true);
+    ui.generalPCTimeDesc->setText(tr("Hibernate PC after"));
+    switchToCustom();
+}
+
+void SettingsDlg::onPCShutDownBeforeTimeChanged(const QTime &time)
+{
+    if (engineLive())
+        engine->setNoShutdownBefore(time);
+    ui.advancedNeverShutdownBefore->setTime(time);
+}
+
+void SettingsDlg::onNeverShutDownIfEditFinished()
+{
+    QPalette palette = ui.advancedNeverShutdownIf->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    ui.advancedNeverShutdownIf->setPalette(palette);
+    showNoShutdownIf(ui.advancedNeverShutdownIf->text(), false);
+}
+
+namespace {
+void checkUnit(QRadioButton *minutes, QRadioButton *hours, bool inMinutes)
+{
+    (inMinutes ? minutes : hours)->setChecked(true);
+}
+} // namespace
+
+void SettingsDlg::onApplyButton()
+{
+    // A number step shows the stored unit again; the user's choice of unit is taken before
+    // it, so that the unit step after it applies what the user chose.
+    const bool monitorMinutes = ui.advancedMonitorOffTimeMinutes->isChecked();
+    const bool disksMinutes = ui.advancedDisksTimeMinutes->isChecked();
+    const bool pcMinutes = ui.advancedPCMinutes->isChecked();
+
+    onMonitorOffTimeEditFinished();
+    checkUnit(ui.advancedMonitorOffTimeMinutes, ui.advancedMonitorOffTimeHours, monitorMinutes);
+    onMonitorOffTimeMinsClicked();
+    onDisksTimeEditFinished();
+    checkUnit(ui.advancedDisksTimeMinutes, ui.advancedDisksTimeHours, disksMinutes);
+    if (ui.advancedDisksTimeHours->isChecked())
+        onDisksTimeHoursClicked();
+    else
+        onDisksTimeMinsClicked();
+    if (ui.advancedPCShutDown->isChecked())
+        onShutdownClicked();
+    else
+        onHibernateClicked();
+    onPCTimeEditFinished();
+    checkUnit(ui.advancedPCMinutes, ui.advancedPCHours, pcMinutes);
+    onPCTimeMinsClicked();
+    onPCShutDownBeforeTimeChanged(ui.advancedNeverShutdownBefore->time());
+    onNeverShutDownIfEditFinished();
+    engine->saveSettings();
+}
+
+// ---------------------------------------------------------------------------------------------
+// My account page
+
+void SettingsDlg::initAccountView()
+{
+    for (QFrame *frame : {ui.myaccountSignedOut, ui.myaccountSignedIn}) {
+        frame->resize(345, 265);
+        frame->move(0, 0);
+        frame->setFrameShape(QFrame::NoFrame);
+    }
+    if (engineLive())
+        engine->setSignedIn(false);
+    ui.stackedWidget->setCurrentIndex(0);
+    ui.myaccountPassword->setEchoMode(QLineEdit::Password);
+}
+
+namespace {
+// Pages of the community web site, in the system's browser; one that cannot be opened is ignored.
+void openWebPage(const char *path)
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://" SV_WEB_HOST) + QLatin1String(path)));
+}
+} // namespace
+
+void SettingsDlg::onGeneralSavedInfoClick()
+{
+    openWebPage("/info/info/");
+}
+
+void SettingsDlg::onGeneralYourPowerInfoClick()
+{
+    openWebPage("/info/info/");
+}
+
+void SettingsDlg::onAdvancedPowerSaveModeClick()
+{
+    openWebPage("/info/facts/");
+}
+
+void SettingsDlg::onSignInInfoClick()
+{
+    openWebPage("/login");
+}
+
+void SettingsDlg::onWelcomeToAccountInfoClick()
+{
+    openWebPage("/info/info");
+}
+
+void SettingsDlg::onUserEditFinished()
+{
+    const QString user = ui.myaccountUser->text();
+    if (engineLive())
+        engine->setUser(user);
+    ui.myaccountUser->setText(user);
+    ui.myaccountUserRankings->setText(user);
+}
+
+void SettingsDlg::onPasswordEditFinished()
+{
+    const QString password = ui.myaccountPassword->text();
+    if (engineLive())
+        engine->setPassword(password);
+    ui.myaccountPassword->setText(password);
+}
+
+void SettingsDlg::onSignInClick()
+{
+    SVMouseCursor wait(Qt::WaitCursor);
+    // The engine keeps the account's figures; only the labels wait for the reply.
+    showAccountRank(0, true);
+    showAccountPCCount(0, true);
+    showAccountPower(0, true);
+    showAccountTrees(0, true);
+    showAccountOil(0, true);
+    ui.myaccountSignIn->setEnabled(false);
+    // The user's attempt replaces any background one (the client awaits one answer at a
+    // time), so its messages show even if a refused background login left the flag set.
+    backgroundSend = false;
+    // A login that cannot start has said why; the button must not stay grey.
+    if (!comms.login(engine->getUser(), engine->getPassword(), false))
+        ui.myaccountSignIn->setEnabled(true);
+}
+
+void SettingsDlg::onSignOutClick()
+{
+    if (engineLive())
+        engine->setSignedIn(false);
+    ui.stackedWidget->setCurrentIndex(0);
+}
+
+void SettingsDlg::onCreateNewAccountClick()
+{
+    openWebPage("/account/createAccount/");
+}
+
+void SettingsDlg::onCreateLostAccountClick()
+{
+    openWebPage("/lostPassword/");
+}
+
+void SettingsDlg::onAddMySavingsStateChanged(int state)
+{
+    // A partly checked box counts as unchecked and shows so.
+    const bool checked = state == Qt::Checked;
+    if (engineLive())
+        engine->setAddMySavings(checked);
+    ui.myaccountAddMySavings->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void SettingsDlg::onExitClick(bool)
+{
+    ConfirmationDialog confirm(this, "Are you sure you want to terminate the application?");
+    if (confirm.exec() == 1)
+        close();
+}
+
+void SettingsDlg::onVisitUsOnlineClick()
+{
+    openWebPage("");
+}
+
+void SettingsDlg::onLoginSucceed()
+{
+    ui.myaccountSignIn->setEnabled(true);
+    if (engineLive())
+        engine->setSignedIn(true);
+    ui.stackedWidget->setCurrentIndex(0);
+    ui.stackedWidget->setCurrentIndex(1);
+    if (!comms.sendStats(engine->getUser())) {
+        // Shown for a background upload too.
+        mbox box(this, "Error: Failed to send stats to the server and get the account savings.");
+        box.exec();
+        backgroundSend = false;
+    }
+}
+
+void SettingsDlg::onLoginFailure()
+{
+    ui.myaccountSignIn->setEnabled(true);
+    if (!backgroundSend) {
+        mbox box(this, "%s", tr("Error: Login failed").toLatin1().constData());
+        box.exec();
+    }
+    backgroundSend = false;
+}
+
+void SettingsDlg::onErrorSendingStats()
+{
+    if (!backgroundSend) {
+        mbox box(this, "%s", tr("Failed to get statistics from server").toLatin1().constData());
+        box.exec();
+    }
+    backgroundSend = false;
+}
+
+void SettingsDlg::onSendStatsSuccess(double, double, double, double)
+{
+    // SvComms has stored the reply in the engine; the signal's figures are the same.
+    const double accountPower = engine->getAccountPower();
+    showAccountPower(accountPower, true);
+    showAccountTrees(kWhToTrees(accountPower), false);
+    showAccountOil(kWhToOil(accountPower), false);
+    showPowerSaved(engine->getPowerSaved(), true);
+    showTreesSaved(engine->getTreesSaved(), true);
+    showOilSaved(engine->getOilSaved(), true);
+    showAccountRank(engine->getAccountRank(), true);
+    showAccountPCCount(engine->getAccountPCCount(), true);
+    backgroundSend = false;
+}
+
+void SettingsDlg::trySendingStats(bool bIgnoreTime)
+{
+    const QString user = engine->getUser();
+    const QDateTime last = QDateTime::fromString(engine->getLastSentStatsTime(user), Qt::TextDate);
+    // daysTo answers 0 for an invalid time, which would read as "today": no time stored, or
+    // none readable, is an earlier day. A time in the future waits for its date to pass.
+    const bool due = !last.isValid() || last.daysTo(QDateTime::currentDateTime()) >= 1;
+    if (!due && !bIgnoreTime)
+        return;
+
+    ui.myaccountSignIn->setEnabled(false);
+    backgroundSend = true;
+    // A login that cannot start gives the button back at once. The flag stays: a login refused
+    // after its connection was queued still ends in loginFailed, which must stay silent; the
+    // user's next sign-in clears the flag itself.
+    if (!comms.login(user, engine->getPassword(), true))
+        ui.myaccountSignIn->setEnabled(true);
+}
