@@ -45,6 +45,15 @@ def rss_kb(pid):
     return 0
 
 
+def private_dirty_kb(pid):
+    # Memory of this process alone: what the shared Qt code pages in RSS do not tell.
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    return 0
+
+
 def start(name, env):
     args, title, wait_ms = programs[name]
     watcher = subprocess.Popen([helper, "wait-map", title, "30"], stdout=subprocess.PIPE,
@@ -98,8 +107,9 @@ def main():
     time.sleep(seconds)
     for name, (process, startup) in started.items():
         cpu = (cpu_ms(process.pid) - first[name]) / seconds
-        print("%-9s resident %7.1f MB   CPU %5.2f ms per second over %.0f s"
-              % (name, rss_kb(process.pid) / 1024.0, cpu, seconds))
+        print("%-9s resident %7.1f MB (private dirty %5.1f MB)   CPU %5.2f ms per second over"
+              " %.0f s" % (name, rss_kb(process.pid) / 1024.0,
+                          private_dirty_kb(process.pid) / 1024.0, cpu, seconds))
         started[name] = (process, medians[name], rss_kb(process.pid) / 1024.0, cpu)
     floor, program = started["floor"], started["Solvane2"]
     print("Solvane2 against the floor: resident %+.1f MB (goal: at most +8 MB); CPU %.2f ms/s,"
