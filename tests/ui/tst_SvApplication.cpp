@@ -1,0 +1,201 @@
+#include "SvBuildConfig.h"
+#include "engine/SvEngine.h"
+#include "ui/MainDlg.h"
+#include "ui/SvApplication.h"
+#include "ui/SvGlobals.h"
+#include "ui/SvSplashScreen.h"
+#include "winapi/SimPower.h"
+#include "winapi/SimProcess.h"
+#include "winapi/sim.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+class tst_SvApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void splashCutsAwayExactlyItsKeyColour();
+    void anotherInstanceEndsTheStartAtOnce_data();
+    void anotherInstanceEndsTheStartAtOnce();
+    void failedEngineShowsTheErrorAndEndsWithOne();
+    void runsUntilTheTrayExitAndRestoresTheScheme();
+
+private:
+    static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
+    static bool programSchemeInstalled();
+    static QString moduleName() { return QString::fromLatin1(SV_MODULE_NAME); }
+};
+
+void tst_SvApplication::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    sim::enable();
+}
+
+void tst_SvApplication::init()
+{
+    sim::reset();
+    QFile::remove(settingsFile());
+}
+
+bool tst_SvApplication::programSchemeInstalled()
+{
+    for (const sim::PowerScheme &scheme : sim::powerSchemes())
+        if (scheme.name == L"Solvane")
+            return true;
+    return false;
+}
+
+void tst_SvApplication::splashCutsAwayExactlyItsKeyColour()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(QColor(70, 70, 71));
+    image.setPixelColor(0, 0, QColor(70, 70, 70));
+    image.setPixelColor(19, 9, QColor(70, 70, 70));
+    image.setPixelColor(5, 5, QColor(70, 70, 70));
+    SvSplashScreen splash(QPixmap::fromImage(image));
+    const QRegion mask = splash.mask();
+    QVERIFY(!mask.contains(QPoint(0, 0)));
+    QVERIFY(!mask.contains(QPoint(19, 9)));
+    QVERIFY(!mask.contains(QPoint(5, 5)));
+    QVERIFY(mask.contains(QPoint(1, 0)));
+    QVERIFY(mask.contains(QPoint(6, 5)));
+
+    // The program's own picture loses its four corners and nothing else.
+    SvSplashScreen real(QPixmap(QStringLiteral(":/new/prefix1/splashscreen.png")));
+    const QRegion shape = real.mask();
+    QCOMPARE(real.size(), QSize(273, 223));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(272, 0), QPoint(0, 222), QPoint(272, 222)})
+        QVERIFY(!shape.contains(corner));
+    QVERIFY(shape.contains(QPoint(136, 111)));
+}
+
+void tst_SvApplication::anotherInstanceEndsTheStartAtOnce_data()
+{
+    QTest::addColumn<QString>("otherName");
+    QTest::newRow("same name") << moduleName();
+    QTest::newRow("other letter case") << moduleName().toUpper();
+}
+
+void tst_SvApplication::anotherInstanceEndsTheStartAtOnce()
+{
+    QFETCH(QString, otherName);
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{4, L"System", false, false},
+                       {self, moduleName().toStdWString()},
+                       {self + 1, otherName.toStdWString()}});
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 0);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(!svEngine.isInitialised());
+    QVERIFY(!programSchemeInstalled());
+}
+
+void tst_SvApplication::failedEngineShowsTheErrorAndEndsWithOne()
+{
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{self, moduleName().toStdWString()}});
+    // The scheme cannot be read, and a stored Custom mode without power times applies nothing:
+    // initialise reports the failure instead of ending the program.
+    sim::setFailing("GetActivePwrScheme");
+    QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("<solvane><general mode=\"3\"/></solvane>").toBase64());
+    file.close();
+
+    QString text;
+    bool splashShown = false;
+    bool mainShown = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        probe.stop();
+        text = box->text();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            splashShown |= qobject_cast<QSplashScreen *>(widget) && widget->isVisible();
+            mainShown |= qobject_cast<MainDlg *>(widget) && widget->isVisible();
+        }
+        box->accept();
+    });
+    probe.start(50);
+
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 1);
+    QCOMPARE(text, QStringLiteral("Error: Could not initialiseSolvane engine"));
+    QVERIFY(splashShown);
+    QVERIFY(!mainShown);
+    QVERIFY(!svEngine.isInitialised());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    sim::clearFailures();
+}
+
+void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
+{
+    // Only this process carries the program's name: it does not count as another instance.
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    sim::setProcesses({{self, moduleName().toStdWString()}});
+    const UINT userScheme = sim::activePowerScheme();
+
+    bool sawRunning = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<MainDlg *>(widget);
+            if (!main || !main->isVisible())
+                continue;
+            probe.stop();
+            sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
+                         sim::activePowerScheme() != userScheme;
+            QMenu *menu = main->findChild<QMenu *>();
+            menu->actions().constLast()->trigger();
+            return;
+        }
+    });
+    probe.start(50);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(20000);
+
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QCOMPARE(app->run(), 0);
+    QVERIFY(sawRunning);
+    // aboutToQuit restored the user's scheme, deleted the program's and saved the settings.
+    QVERIFY(!svEngine.isInitialised());
+    QCOMPARE(sim::activePowerScheme(), userScheme);
+    QVERIFY(!programSchemeInstalled());
+    QVERIFY(QFileInfo::exists(settingsFile()));
+    // The main window went with run.
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+int main(int argc, char **argv)
+{
+    SvApplication app(argc, argv);
+    tst_SvApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SvApplication.moc"
