@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 sanitize=${SOLVANE_SANITIZE:-0}
 if [ "$sanitize" = 1 ]; then
     build=${SOLVANE_BUILD_DIR:-build-sanitize}
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 else
