@@ -1,8 +1,7 @@
 #include "CommunityServer.h"
+#include "tests/support/StoredServer.h"
 
-#include "SvBuildConfig.h"
 #include "comms/SvComms.h"
-#include "engine/Rijndael.h"
 #include "engine/SvEngine.h"
 #include "skin/DialogSeam.h"
 #include "winapi/sim.h"
@@ -32,29 +31,6 @@ const QString DefaultStats = "/client/clientStats?username=%s&kWh=%s&clientId=%d
 QByteArray md5Hex(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
-}
-
-// A value of the registry settings store in its stored form: AES-192-CBC under the store
-// key, zero-filled to whole blocks, one character per cipher byte.
-QString enciphered(const QString &text)
-{
-    QByteArray plain = text.toLatin1();
-    const int blocks = (plain.size() + 15) / 16;
-    plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
-    QByteArray cipher(plain.size(), '\0');
-    const QByteArray key = QByteArray::fromHex(SV_STORE_KEY_HEX);
-    Rijndael rijndael;
-    rijndael.setSizes(192, 128);
-    rijndael.makeEncryptKey(key.constData());
-    rijndael.encrypt(plain.constData(), cipher.data(), blocks, Rijndael::CBC);
-    return QString::fromLatin1(cipher);
-}
-
-void storeServer(const QString &host, int port)
-{
-    QSettings store("Solvane 2.0", "Settings");
-    store.setValue("server", enciphered(host));
-    store.setValue("port", enciphered(QString::number(port)));
 }
 
 // "%0.12f" as the C run time writes it in the "C" locale: the reference for the kWh fields.

@@ -3,9 +3,9 @@
 // the Close button.
 
 #include "tests/comms/CommunityServer.h"
+#include "tests/support/StoredServer.h"
 
 #include "SvBuildConfig.h"
-#include "engine/Rijndael.h"
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
 #include "skin/DialogSeam.h"
@@ -44,29 +44,6 @@ void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QStr
     if (message.startsWith(QLatin1String("This plugin does not support setting window")))
         return;
     defaultHandler(type, context, message);
-}
-
-// A value of the registry settings store as the engine keeps it: AES-192-CBC under the store
-// key, zero-filled to whole blocks, one character per cipher byte.
-QString enciphered(const QString &text)
-{
-    QByteArray plain = text.toLatin1();
-    const int blocks = (plain.size() + 15) / 16;
-    plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
-    QByteArray cipher(plain.size(), '\0');
-    const QByteArray key = QByteArray::fromHex(SV_STORE_KEY_HEX);
-    Rijndael rijndael;
-    rijndael.setSizes(192, 128);
-    rijndael.makeEncryptKey(key.constData());
-    rijndael.encrypt(plain.constData(), cipher.data(), blocks, Rijndael::CBC);
-    return QString::fromLatin1(cipher);
-}
-
-void storeServer(const QString &host, int port)
-{
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    store.setValue(QStringLiteral("server"), enciphered(host));
-    store.setValue(QStringLiteral("port"), enciphered(QString::number(port)));
 }
 
 QString settingsFile()
