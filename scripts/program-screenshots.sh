@@ -9,29 +9,17 @@ cmake --build "$build" --target Solvane2 sv_x11 >/dev/null
 x11="$PWD/$build/tests/e2e/sv_x11"
 
 home=$(mktemp -d)
-pids=()
+# shellcheck source=scripts/virtual-desktop.sh
+. scripts/virtual-desktop.sh
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill -TERM "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
+    stop_started
     rm -rf "$home"
 }
 trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 export QT_QPA_PLATFORM=xcb
 
-displayfile=$home/display
-setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$displayfile")"
-setsid trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
-pids+=($!)
-timeout 20 xdotool search --sync --class trayer >/dev/null
+start_virtual_desktop
 # No community server: the start-up upload fails at once.
 "$x11" set-server 127.0.0.1 9
 

@@ -41,31 +41,12 @@ if [ "$xvfb" = 0 ]; then
     exec "$program"
 fi
 
-pids=()
-stop() {
-    # The program first, so it restores the scheme while its display is still there.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill -TERM "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-}
-trap stop EXIT
+# shellcheck source=scripts/virtual-desktop.sh
+. scripts/virtual-desktop.sh
+trap stop_started EXIT
 trap 'exit 0' INT TERM
-
-displayfile=$(mktemp)
-setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -s "$displayfile" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$displayfile")"
-rm -f "$displayfile"
+start_virtual_desktop
 echo "Xvfb runs on display $DISPLAY"
-
-setsid trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >/dev/null 2>&1 &
-pids+=($!)
-timeout 20 xdotool search --sync --class trayer >/dev/null
 
 "$program" &
 program_pid=$!
