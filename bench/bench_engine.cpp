@@ -1,8 +1,10 @@
 // One savings-clock tick on this machine's real process list, with five never-shut-down
-// names that no process bears; and saving and loading the settings file. Runs in a
-// temporary home so nothing of the user's is touched.
+// names that no process bears, beside one scan of that list by the process test; and
+// saving and loading the settings file. Runs in a temporary home so nothing of the
+// user's is touched.
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
+#include "engine/win32/Win32IsRunningProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +48,18 @@ void BM_StatCalcTick(benchmark::State &state)
 }
 // With the five names, and with none for comparison.
 BENCHMARK(BM_StatCalcTick)->Arg(5)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the tick with five names: the process test's one pass over
+// every process, for a name that none bears.
+void BM_OneProcessScan(benchmark::State &state)
+{
+    Win32IsRunningProcess test;
+    DWORD id = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test.isRunning("nosuch1.exe", &id));
+    state.counters["processes"] = processCount();
+}
+BENCHMARK(BM_OneProcessScan)->Unit(benchmark::kMillisecond);
 
 void BM_SaveSettings(benchmark::State &state)
 {

@@ -2,6 +2,8 @@
 
 #include "winapi/win32.h"
 
+#include <QByteArrayList>
+
 // Whether another process runs a given executable.
 class IsRunningProcess
 {
@@ -13,4 +15,9 @@ public:
     // On true the process's identifier is written to processId; on false it is
     // left alone.
     virtual bool isRunning(const char *name, DWORD *processId) = 0;
+
+    // The position in names of the first name that another process runs, by the
+    // rules of isRunning, with the processes listed once for the whole list;
+    // -1 when none runs. An earlier name wins over an earlier process.
+    virtual int indexOfRunning(const QByteArrayList &names) = 0;
 };

@@ -106,12 +106,12 @@ void SvEngine::checkNoShutdown()
 
 bool SvEngine::isNoShutdownProcessRunning()
 {
-    for (const QString &name : data.noShutdownIf) {
-        DWORD processId = 0;
-        if (processTest.isRunning(name.toLatin1().constData(), &processId))
-            return true;
-    }
-    return false;
+    // One pass over the processes for the whole list, not one per name.
+    QByteArrayList names;
+    names.reserve(data.noShutdownIf.size());
+    for (const QString &name : data.noShutdownIf)
+        names.append(name.toLatin1());
+    return processTest.indexOfRunning(names) >= 0;
 }
 
 bool SvEngine::isShutdownAction()

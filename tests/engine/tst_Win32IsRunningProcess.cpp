@@ -109,6 +109,84 @@ private slots:
         QCOMPARE(id, expectedId);
     }
 
+    // One name alone follows exactly the rules of isRunning.
+    void indexOfOneName_data() { isRunning_data(); }
+
+    void indexOfOneName()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(Processes, processes);
+        QFETCH(DWORD, expectedId);
+        sim::setProcesses(processes);
+
+        Win32IsRunningProcess test;
+        QCOMPARE(test.indexOfRunning({name}), expectedId != untouched ? 0 : -1);
+    }
+
+    void indexOfRunning_data()
+    {
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<Processes>("processes");
+        QTest::addColumn<int>("expected");
+
+        const Processes ab{proc(self, L"a.exe"), proc(2000, L"B.EXE"), proc(2100, L"a.exe")};
+        QTest::newRow("list order wins over process order")
+            << QByteArrayList{"a.exe", "b.exe"} << ab << 0;
+        QTest::newRow("first name absent") << QByteArrayList{"nothere.exe", "A.EXE"} << ab << 1;
+        QTest::newRow("same name twice") << QByteArrayList{"b.exe", "B.exe"} << ab << 0;
+        QTest::newRow("none runs") << QByteArrayList{"a", " b.exe", "c.exe"} << ab << -1;
+        QTest::newRow("empty list") << QByteArrayList{} << ab << -1;
+        QTest::newRow("only itself")
+            << QByteArrayList{"a.exe"} << Processes{proc(self, L"a.exe")} << -1;
+
+        // A refused name, or one too long, drops out without spoiling the others.
+        QTest::newRow("refused name")
+            << QByteArrayList{"dir\\b.exe", "b.exe"}
+            << Processes{proc(2000, L"dir\\b.exe"), proc(2100, L"b.exe")} << 1;
+        QTest::newRow("too long name")
+            << QByteArrayList{QByteArray(256, 'a') + ".exe", "b.exe"}
+            << Processes{proc(2000, std::wstring(256, L'a') + L".exe"), proc(2100, L"b.exe")} << 1;
+        QTest::newRow("only refused names")
+            << QByteArrayList{"*.exe", "c:/a.exe"} << Processes{proc(2000, L"*.exe")} << -1;
+
+        // A process that cannot be examined matches no name; a later one still does.
+        QTest::newRow("passed over")
+            << QByteArrayList{"secret.exe", "b.exe"}
+            << Processes{proc(2000, L"secret.exe", false), proc(2100, L"secret.exe", true, false),
+                         proc(2200, L"b.exe")}
+            << 1;
+    }
+
+    void indexOfRunning()
+    {
+        QFETCH(QByteArrayList, names);
+        QFETCH(Processes, processes);
+        QFETCH(int, expected);
+        sim::setProcesses(processes);
+
+        Win32IsRunningProcess test;
+        QCOMPARE(test.indexOfRunning(names), expected);
+    }
+
+    void failedCallFindsNoName_data()
+    {
+        QTest::addColumn<QByteArray>("function");
+        QTest::newRow("EnumProcesses") << QByteArray("EnumProcesses");
+        QTest::newRow("OpenProcess") << QByteArray("OpenProcess");
+        QTest::newRow("EnumProcessModules") << QByteArray("EnumProcessModules");
+        QTest::newRow("GetModuleBaseNameW") << QByteArray("GetModuleBaseNameW");
+    }
+
+    void failedCallFindsNoName()
+    {
+        QFETCH(QByteArray, function);
+        sim::setProcesses({proc(2000, L"notepad.exe")});
+        Win32IsRunningProcess test;
+        QCOMPARE(test.indexOfRunning({"notepad.exe"}), 0);
+        sim::setFailing(function.constData());
+        QCOMPARE(test.indexOfRunning({"nothere.exe", "notepad.exe"}), -1);
+    }
+
     void onlyFirst1024Examined_data()
     {
         QTest::addColumn<int>("position");
@@ -153,6 +231,7 @@ private slots:
         DWORD id = 0;
         QVERIFY(service.isRunning("Notepad.exe", &id));
         QCOMPARE(id, DWORD(2000));
+        QCOMPARE(service.indexOfRunning({"nothere.exe", "Notepad.exe"}), 1);
     }
 };
 
