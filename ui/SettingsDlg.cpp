@@ -616,8 +616,9 @@ void SettingsDlg::onPCEditClick()
 void SettingsDlg::onCustomiseInfoClick() {}
 
 // ---------------------------------------------------------------------------------------------
-// Advanced page: reached only through Apply. Each number step stores the number in the unit the
-// engine held; the unit step after it changes the unit without converting the number.
+// Advanced page: reached only through Apply. Each number step stores the number; the unit step
+// after it sets the unit from the buttons without converting the number. Apply hands the number
+// step the unit chosen on the page, so the number never passes through the old unit.
 
 namespace {
 // Text that is no whole number reads as 0, that is Never.
@@ -629,6 +630,11 @@ int timeFieldValue(const QLineEdit *field)
 
 void SettingsDlg::onMonitorOffTimeEditFinished()
 {
+    applyMonitorOffNumber(engine->isMonitorOffInMinutes());
+}
+
+void SettingsDlg::applyMonitorOffNumber(bool inMinutes)
+{
     const int value = timeFieldValue(ui.advancedMonitorOffTime);
     const int stored = engine->getMonitorOffTime();
     if (value < 0) {
@@ -637,7 +643,7 @@ void SettingsDlg::onMonitorOffTimeEditFinished()
     }
     if (value == stored)
         return;
-    showMonitorOffTime(value, engine->isMonitorOffInMinutes(), false);
+    showMonitorOffTime(value, inMinutes, false);
     switchToCustom();
 }
 
@@ -655,6 +661,11 @@ void SettingsDlg::onMonitorOffTimeHoursClicked()
 
 void SettingsDlg::onDisksTimeEditFinished()
 {
+    applyDiskOffNumber(engine->isDiskOffInMinutes());
+}
+
+void SettingsDlg::applyDiskOffNumber(bool inMinutes)
+{
     const int value = timeFieldValue(ui.advancedDisksTime);
     const int stored = engine->getDiskOffTime();
     if (value < 0) {
@@ -663,10 +674,11 @@ void SettingsDlg::onDisksTimeEditFinished()
     }
     if (value == stored)
         return;
-    // A disk time in minutes is never shorter than 5.
-    if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes())
+    // A disk time kept in minutes is never shorter than 5; hours, or a change to minutes, are
+    // taken as typed.
+    if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes() && inMinutes)
         ui.advancedDisksTime->setText("5");
-    showDiskOffTime(timeFieldValue(ui.advancedDisksTime), engine->isDiskOffInMinutes(), false);
+    showDiskOffTime(timeFieldValue(ui.advancedDisksTime), inMinutes, false);
     switchToCustom();
 }
 
@@ -683,6 +695,11 @@ void SettingsDlg::onDisksTimeHoursClicked()
 
 void SettingsDlg::onPCTimeEditFinished()
 {
+    applyPCOffNumber(engine->isPCOffInMinutes());
+}
+
+void SettingsDlg::applyPCOffNumber(bool inMinutes)
+{
     const int stored = engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes());
     const int value = timeFieldValue(ui.advancedPCTime);
     if (value < 0) {
@@ -691,7 +708,7 @@ void SettingsDlg::onPCTimeEditFinished()
     }
     if (value == stored)
         return;
-    showPCOffTime(value, engine->isPCOffInMinutes(), false);
+    showPCOffTime(value, inMinutes, false);
     switchToCustom();
 }
 
@@ -740,26 +757,11 @@ void SettingsDlg::onNeverShutDownIfEditFinished()
     showNoShutdownIf(ui.advancedNeverShutdownIf->text(), false);
 }
 
-namespace {
-void checkUnit(QRadioButton *minutes, QRadioButton *hours, bool inMinutes)
-{
-    (inMinutes ? minutes : hours)->setChecked(true);
-}
-} // namespace
-
 void SettingsDlg::onApplyButton()
 {
-    // A number step shows the stored unit again; the user's choice of unit is taken before
-    // it, so that the unit step after it applies what the user chose.
-    const bool monitorMinutes = ui.advancedMonitorOffTimeMinutes->isChecked();
-    const bool disksMinutes = ui.advancedDisksTimeMinutes->isChecked();
-    const bool pcMinutes = ui.advancedPCMinutes->isChecked();
-
-    onMonitorOffTimeEditFinished();
-    checkUnit(ui.advancedMonitorOffTimeMinutes, ui.advancedMonitorOffTimeHours, monitorMinutes);
+    applyMonitorOffNumber(ui.advancedMonitorOffTimeMinutes->isChecked());
     onMonitorOffTimeMinsClicked();
-    onDisksTimeEditFinished();
-    checkUnit(ui.advancedDisksTimeMinutes, ui.advancedDisksTimeHours, disksMinutes);
+    applyDiskOffNumber(ui.advancedDisksTimeMinutes->isChecked());
     if (ui.advancedDisksTimeHours->isChecked())
         onDisksTimeHoursClicked();
     else
@@ -768,8 +770,7 @@ void SettingsDlg::onApplyButton()
         onShutdownClicked();
     else
         onHibernateClicked();
-    onPCTimeEditFinished();
-    checkUnit(ui.advancedPCMinutes, ui.advancedPCHours, pcMinutes);
+    applyPCOffNumber(ui.advancedPCMinutes->isChecked());
     onPCTimeMinsClicked();
     onPCShutDownBeforeTimeChanged(ui.advancedNeverShutdownBefore->time());
     onNeverShutDownIfEditFinished();

@@ -659,9 +659,13 @@ private slots:
         const QStringList untouched{QString(), QString(), QString()};
         QTest::newRow("nothing changed")
             << base << baseUnits << untouched << baseUnits << base << baseUnits;
-        QTest::newRow("disk 3 minutes becomes 5")
+        QTest::newRow("disk 30 minutes, 3 typed, minutes kept: 5 minutes")
             << base << baseUnits << QStringList{QString(), "3", QString()} << baseUnits
             << QList<int>{15, 5, 1} << baseUnits;
+        QTest::newRow("disk 30 minutes, 3 typed, hours chosen: 3 hours")
+            << base << baseUnits << QStringList{QString(), "3", QString()}
+            << QList<bool>{true, false, false} << QList<int>{15, 3, 1}
+            << QList<bool>{true, false, false};
         QTest::newRow("disk 1 hour, 3 typed, minutes chosen: 3 minutes")
             << QList<int>{15, 1, 1} << QList<bool>{true, false, false}
             << QStringList{QString(), "3", QString()} << baseUnits << QList<int>{15, 3, 1}
@@ -678,9 +682,9 @@ private slots:
         QTest::newRow("PC 1 hour, minutes chosen: 1 minute")
             << base << baseUnits << untouched << QList<bool>{true, true, true} << base
             << QList<bool>{true, true, true};
-        QTest::newRow("number stored in the old unit, then the unit changes")
+        QTest::newRow("numbers and units changed together")
             << base << baseUnits << QStringList{"20", "2", "90"} << QList<bool>{false, false, true}
-            << QList<int>{20, 5, 90} << QList<bool>{false, false, true};
+            << QList<int>{20, 2, 90} << QList<bool>{false, false, true};
         QTest::newRow("letters are 0") << base << baseUnits << QStringList{"abc", "x1", "1x"}
                                        << baseUnits << QList<int>{0, 0, 0} << baseUnits;
         QTest::newRow("negative numbers are refused, units still change")
