@@ -19,12 +19,15 @@
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStringList>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 const QColor overlayKey(0, 0, 1);
@@ -618,13 +621,27 @@ void SettingsDlg::onCustomiseInfoClick() {}
 // ---------------------------------------------------------------------------------------------
 // Advanced page: reached only through Apply. Each number step stores the number; the unit step
 // after it sets the unit from the buttons without converting the number. Apply hands the number
-// step the unit chosen on the page, so the number never passes through the old unit.
+// step the unit chosen on the page, so the number never passes through the old unit. A time the
+// engine cannot hold in that unit is refused whole: the page shows the stored number and unit
+// again, and the unit step keeps them.
 
 namespace {
-// Text that is no whole number reads as 0, that is Never.
-int timeFieldValue(const QLineEdit *field)
+const int refusedTime = -1;
+
+// The field's number as a time in the unit. Text that is no whole number reads as 0, that is
+// Never. A number the engine cannot hold in that unit, below 0 or past INT_MAX seconds (the
+// range of the savings clock), reads as refusedTime.
+int timeFieldValue(const QLineEdit *field, bool inMinutes)
 {
-    return field->text().toInt();
+    const QString text = field->text().trimmed();
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok) {
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        return wholeNumber.match(text).hasMatch() ? refusedTime : 0;
+    }
+    const int largest = std::numeric_limits<int>::max() / (inMinutes ? 60 : 3600);
+    return value >= 0 && value <= largest ? int(value) : refusedTime;
 }
 } // namespace
 
@@ -635,10 +652,10 @@ void SettingsDlg::onMonitorOffTimeEditFinished()
 
 void SettingsDlg::applyMonitorOffNumber(bool inMinutes)
 {
-    const int value = timeFieldValue(ui.advancedMonitorOffTime);
+    const int value = timeFieldValue(ui.advancedMonitorOffTime, inMinutes);
     const int stored = engine->getMonitorOffTime();
-    if (value < 0) {
-        ui.advancedMonitorOffTime->setText(QString::number(stored));
+    if (value == refusedTime) {
+        showMonitorOffTime(stored, engine->isMonitorOffInMinutes(), true);
         return;
     }
     if (value == stored)
@@ -666,10 +683,10 @@ void SettingsDlg::onDisksTimeEditFinished()
 
 void SettingsDlg::applyDiskOffNumber(bool inMinutes)
 {
-    const int value = timeFieldValue(ui.advancedDisksTime);
+    const int value = timeFieldValue(ui.advancedDisksTime, inMinutes);
     const int stored = engine->getDiskOffTime();
-    if (value < 0) {
-        ui.advancedDisksTime->setText(QString::number(stored));
+    if (value == refusedTime) {
+        showDiskOffTime(stored, engine->isDiskOffInMinutes(), true);
         return;
     }
     if (value == stored)
@@ -678,7 +695,7 @@ void SettingsDlg::applyDiskOffNumber(bool inMinutes)
     // taken as typed.
     if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes() && inMinutes)
         ui.advancedDisksTime->setText("5");
-    showDiskOffTime(timeFieldValue(ui.advancedDisksTime), inMinutes, false);
+    showDiskOffTime(timeFieldValue(ui.advancedDisksTime, inMinutes), inMinutes, false);
     switchToCustom();
 }
 
@@ -700,10 +717,11 @@ void SettingsDlg::onPCTimeEditFinished()
 
 void SettingsDlg::applyPCOffNumber(bool inMinutes)
 {
-    const int stored = engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes());
-    const int value = timeFieldValue(ui.advancedPCTime);
-    if (value < 0) {
-        ui.advancedPCTime->setText(QString::number(stored));
+    const bool storedMinutes = engine->isPCOffInMinutes();
+    const int stored = engine->getPCOffController()->getConfiguredTime(storedMinutes);
+    const int value = timeFieldValue(ui.advancedPCTime, inMinutes);
+    if (value == refusedTime) {
+        showPCOffTime(stored, storedMinutes, true);
         return;
     }
     if (value == stored)
