@@ -809,6 +809,10 @@ void SettingsDlg::initAccountView()
         engine->setSignedIn(false);
     ui.stackedWidget->setCurrentIndex(0);
     ui.myaccountPassword->setEchoMode(QLineEdit::Password);
+    // The savings check box, created after the sign-in rows, covers their lower part and would
+    // take the clicks on Sign in and the password field; the rows' own area stops short of the
+    // box's text and indicator.
+    ui.layoutWidget9->raise();
 }
 
 namespace {
