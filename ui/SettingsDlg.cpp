@@ -19,12 +19,15 @@
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStringList>
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 const QColor overlayKey(0, 0, 1);
@@ -616,28 +619,48 @@ void SettingsDlg::onPCEditClick()
 void SettingsDlg::onCustomiseInfoClick() {}
 
 // ---------------------------------------------------------------------------------------------
-// Advanced page: reached only through Apply. Each number step stores the number in the unit the
-// engine held; the unit step after it changes the unit without converting the number.
+// Advanced page: reached only through Apply. Each number step stores the number; the unit step
+// after it sets the unit from the buttons without converting the number. Apply hands the number
+// step the unit chosen on the page, so the number never passes through the old unit. A time the
+// engine cannot hold in that unit is refused whole: the page shows the stored number and unit
+// again, and the unit step keeps them.
 
 namespace {
-// Text that is no whole number reads as 0, that is Never.
-int timeFieldValue(const QLineEdit *field)
+const int refusedTime = -1;
+
+// The field's number as a time in the unit. Text that is no whole number reads as 0, that is
+// Never. A number the engine cannot hold in that unit, below 0 or past INT_MAX seconds (the
+// range of the savings clock), reads as refusedTime.
+int timeFieldValue(const QLineEdit *field, bool inMinutes)
 {
-    return field->text().toInt();
+    const QString text = field->text().trimmed();
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok) {
+        static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+        return wholeNumber.match(text).hasMatch() ? refusedTime : 0;
+    }
+    const int largest = std::numeric_limits<int>::max() / (inMinutes ? 60 : 3600);
+    return value >= 0 && value <= largest ? int(value) : refusedTime;
 }
 } // namespace
 
 void SettingsDlg::onMonitorOffTimeEditFinished()
 {
-    const int value = timeFieldValue(ui.advancedMonitorOffTime);
+    applyMonitorOffNumber(engine->isMonitorOffInMinutes());
+}
+
+void SettingsDlg::applyMonitorOffNumber(bool inMinutes)
+{
+    const int value = timeFieldValue(ui.advancedMonitorOffTime, inMinutes);
     const int stored = engine->getMonitorOffTime();
-    if (value < 0) {
-        ui.advancedMonitorOffTime->setText(QString::number(stored));
+    if (value == refusedTime) {
+        showMonitorOffTime(stored, engine->isMonitorOffInMinutes(), true);
         return;
     }
     if (value == stored)
         return;
-    showMonitorOffTime(value, engine->isMonitorOffInMinutes(), false);
+    showMonitorOffTime(value, inMinutes, false);
     switchToCustom();
 }
 
@@ -655,18 +678,24 @@ void SettingsDlg::onMonitorOffTimeHoursClicked()
 
 void SettingsDlg::onDisksTimeEditFinished()
 {
-    const int value = timeFieldValue(ui.advancedDisksTime);
+    applyDiskOffNumber(engine->isDiskOffInMinutes());
+}
+
+void SettingsDlg::applyDiskOffNumber(bool inMinutes)
+{
+    const int value = timeFieldValue(ui.advancedDisksTime, inMinutes);
     const int stored = engine->getDiskOffTime();
-    if (value < 0) {
-        ui.advancedDisksTime->setText(QString::number(stored));
+    if (value == refusedTime) {
+        showDiskOffTime(stored, engine->isDiskOffInMinutes(), true);
         return;
     }
     if (value == stored)
         return;
-    // A disk time in minutes is never shorter than 5.
-    if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes())
+    // A disk time kept in minutes is never shorter than 5; hours, or a change to minutes, are
+    // taken as typed.
+    if (value >= 1 && value <= 4 && engine->isDiskOffInMinutes() && inMinutes)
         ui.advancedDisksTime->setText("5");
-    showDiskOffTime(timeFieldValue(ui.advancedDisksTime), engine->isDiskOffInMinutes(), false);
+    showDiskOffTime(timeFieldValue(ui.advancedDisksTime, inMinutes), inMinutes, false);
     switchToCustom();
 }
 
@@ -683,15 +712,21 @@ void SettingsDlg::onDisksTimeHoursClicked()
 
 void SettingsDlg::onPCTimeEditFinished()
 {
-    const int stored = engine->getPCOffController()->getConfiguredTime(engine->isPCOffInMinutes());
-    const int value = timeFieldValue(ui.advancedPCTime);
-    if (value < 0) {
-        ui.advancedPCTime->setText(QString::number(stored));
+    applyPCOffNumber(engine->isPCOffInMinutes());
+}
+
+void SettingsDlg::applyPCOffNumber(bool inMinutes)
+{
+    const bool storedMinutes = engine->isPCOffInMinutes();
+    const int stored = engine->getPCOffController()->getConfiguredTime(storedMinutes);
+    const int value = timeFieldValue(ui.advancedPCTime, inMinutes);
+    if (value == refusedTime) {
+        showPCOffTime(stored, storedMinutes, true);
         return;
     }
     if (value == stored)
         return;
-    showPCOffTime(value, engine->isPCOffInMinutes(), false);
+    showPCOffTime(value, inMinutes, false);
     switchToCustom();
 }
 
@@ -740,26 +775,11 @@ void SettingsDlg::onNeverShutDownIfEditFinished()
     showNoShutdownIf(ui.advancedNeverShutdownIf->text(), false);
 }
 
-namespace {
-void checkUnit(QRadioButton *minutes, QRadioButton *hours, bool inMinutes)
-{
-    (inMinutes ? minutes : hours)->setChecked(true);
-}
-} // namespace
-
 void SettingsDlg::onApplyButton()
 {
-    // A number step shows the stored unit again; the user's choice of unit is taken before
-    // it, so that the unit step after it applies what the user chose.
-    const bool monitorMinutes = ui.advancedMonitorOffTimeMinutes->isChecked();
-    const bool disksMinutes = ui.advancedDisksTimeMinutes->isChecked();
-    const bool pcMinutes = ui.advancedPCMinutes->isChecked();
-
-    onMonitorOffTimeEditFinished();
-    checkUnit(ui.advancedMonitorOffTimeMinutes, ui.advancedMonitorOffTimeHours, monitorMinutes);
+    applyMonitorOffNumber(ui.advancedMonitorOffTimeMinutes->isChecked());
     onMonitorOffTimeMinsClicked();
-    onDisksTimeEditFinished();
-    checkUnit(ui.advancedDisksTimeMinutes, ui.advancedDisksTimeHours, disksMinutes);
+    applyDiskOffNumber(ui.advancedDisksTimeMinutes->isChecked());
     if (ui.advancedDisksTimeHours->isChecked())
         onDisksTimeHoursClicked();
     else
@@ -768,8 +788,7 @@ void SettingsDlg::onApplyButton()
         onShutdownClicked();
     else
         onHibernateClicked();
-    onPCTimeEditFinished();
-    checkUnit(ui.advancedPCMinutes, ui.advancedPCHours, pcMinutes);
+    applyPCOffNumber(ui.advancedPCMinutes->isChecked());
     onPCTimeMinsClicked();
     onPCShutDownBeforeTimeChanged(ui.advancedNeverShutdownBefore->time());
     onNeverShutDownIfEditFinished();
@@ -790,6 +809,10 @@ void SettingsDlg::initAccountView()
         engine->setSignedIn(false);
     ui.stackedWidget->setCurrentIndex(0);
     ui.myaccountPassword->setEchoMode(QLineEdit::Password);
+    // The savings check box, created after the sign-in rows, covers their lower part and would
+    // take the clicks on Sign in and the password field; the rows' own area stops short of the
+    // box's text and indicator.
+    ui.layoutWidget9->raise();
 }
 
 namespace {

@@ -137,6 +137,10 @@ private:
     bool engineLive() const;
     void hideToTray();
     void switchToCustom();
+    // Apply's number steps: the field's number goes to the engine in the given unit.
+    void applyMonitorOffNumber(bool inMinutes);
+    void applyDiskOffNumber(bool inMinutes);
+    void applyPCOffNumber(bool inMinutes);
     void showWatts(QLabel *label, int watts);
     void showTime(QLabel *general, QLineEdit *field, QRadioButton *minutes, QRadioButton *hours,
                   int time, bool inMinutes);

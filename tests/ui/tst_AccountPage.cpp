@@ -24,9 +24,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -146,6 +148,25 @@ private:
         QCOMPARE(server->answered, answers + 1);
         QVERIFY(signIn()->isEnabled());
         typeIn("myaccountPassword", Password);
+    }
+
+    QCheckBox *savingsBox() const { return child<QCheckBox>("myaccountAddMySavings"); }
+
+    // The window on the My account page, its tab pages in their overlay window.
+    void showAccountPage()
+    {
+        dlg->setTabIndex(3);
+        dlg->showCentered();
+        QVERIFY(QTest::qWaitForWindowExposed(signIn()->window()));
+    }
+
+    // A click at a point of a widget as the window system delivers it: to whatever lies on top
+    // there, not necessarily to the widget.
+    void clickAt(QWidget *widget, QPoint at)
+    {
+        QWidget *top = widget->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          widget->mapTo(top, at));
     }
 
     void storeUploadTime(const QDateTime &when)
@@ -393,6 +414,63 @@ private slots:
         box->setCheckState(Qt::CheckState(state));
         QCOMPARE(int(box->checkState()), shown);
         QCOMPARE(engine->getAddMySavings(), engineFlag);
+    }
+
+    // ---- Real clicks on the signed-out view ---------------------------------------------------
+    // The check box's rectangle reaches up over the lower part of the sign-in rows; these clicks
+    // go through the window system, which gives each to the topmost widget under the mouse.
+
+    void clickOnSignInSignsIn()
+    {
+        showAccountPage();
+        QCheckBox *box = savingsBox();
+        const QPoint centre = signIn()->rect().center();
+        QVERIFY(box->geometry().contains(signIn()->mapTo(box->parentWidget(), centre)));
+        clickAt(signIn(), centre);
+        QTRY_COMPARE(logins(), 1);
+        waitForAnswers(2);
+        QCOMPARE(page(), 1);
+        QVERIFY(box->isChecked());
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+    }
+
+    void clickOnThePasswordFieldTakesTheTyping()
+    {
+        showAccountPage();
+        QCheckBox *box = savingsBox();
+        auto *password = child<QLineEdit>("myaccountPassword");
+        password->clear();
+        const QPoint lower(password->width() / 2, password->height() - 2);
+        QVERIFY(box->geometry().contains(password->mapTo(box->parentWidget(), lower)));
+        clickAt(password, lower);
+        QCOMPARE(password->window()->focusWidget(), password);
+        QWindow *window = password->window()->windowHandle();
+        for (const char key : {'a', 'b', 'c'})
+            QTest::keyClick(window, key);
+        QTest::keyClick(window, Qt::Key_Return);
+        QCOMPARE(password->text(), QStringLiteral("abc"));
+        QCOMPARE(engine->getPassword(), QStringLiteral("abc"));
+        QVERIFY(box->isChecked());
+    }
+
+    void clickOnTheSavingsBoxTextToggles()
+    {
+        showAccountPage();
+        QCheckBox *box = savingsBox();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect contents =
+            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        const QPoint onText(contents.left() + box->fontMetrics().horizontalAdvance(box->text()) / 2,
+                            contents.center().y());
+        clickAt(box, onText);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!engine->getAddMySavings());
+        clickAt(box, onText);
+        QVERIFY(box->isChecked());
+        QVERIFY(engine->getAddMySavings());
+        QCOMPARE(logins(), 0);
     }
 
     // ---- How an attempt ends -----------------------------------------------------------------

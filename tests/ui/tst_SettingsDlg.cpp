@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 QtMessageHandler defaultHandler = nullptr;
 
@@ -64,6 +66,16 @@ private:
     QWidget *overlay() const { return tabs()->parentWidget(); }
 
     QPoint origin; // the window's corner when it was shown
+
+    // The controls of the three times: monitor, disk, PC off.
+    static constexpr const char *fields[] = {"advancedMonitorOffTime", "advancedDisksTime",
+                                             "advancedPCTime"};
+    static constexpr const char *minuteButtons[] = {
+        "advancedMonitorOffTimeMinutes", "advancedDisksTimeMinutes", "advancedPCMinutes"};
+    static constexpr const char *hourButtons[] = {"advancedMonitorOffTimeHours",
+                                                  "advancedDisksTimeHours", "advancedPCHours"};
+    static constexpr const char *labels[] = {"generalMonitorTime", "generalDiskTime",
+                                             "generalPCTime"};
 
     // A mouse event at a point given in the coordinates of the window as it was shown, with
     // the buttons held after it.
@@ -659,9 +671,13 @@ private slots:
         const QStringList untouched{QString(), QString(), QString()};
         QTest::newRow("nothing changed")
             << base << baseUnits << untouched << baseUnits << base << baseUnits;
-        QTest::newRow("disk 3 minutes becomes 5")
+        QTest::newRow("disk 30 minutes, 3 typed, minutes kept: 5 minutes")
             << base << baseUnits << QStringList{QString(), "3", QString()} << baseUnits
             << QList<int>{15, 5, 1} << baseUnits;
+        QTest::newRow("disk 30 minutes, 3 typed, hours chosen: 3 hours")
+            << base << baseUnits << QStringList{QString(), "3", QString()}
+            << QList<bool>{true, false, false} << QList<int>{15, 3, 1}
+            << QList<bool>{true, false, false};
         QTest::newRow("disk 1 hour, 3 typed, minutes chosen: 3 minutes")
             << QList<int>{15, 1, 1} << QList<bool>{true, false, false}
             << QStringList{QString(), "3", QString()} << baseUnits << QList<int>{15, 3, 1}
@@ -678,14 +694,14 @@ private slots:
         QTest::newRow("PC 1 hour, minutes chosen: 1 minute")
             << base << baseUnits << untouched << QList<bool>{true, true, true} << base
             << QList<bool>{true, true, true};
-        QTest::newRow("number stored in the old unit, then the unit changes")
+        QTest::newRow("numbers and units changed together")
             << base << baseUnits << QStringList{"20", "2", "90"} << QList<bool>{false, false, true}
-            << QList<int>{20, 5, 90} << QList<bool>{false, false, true};
+            << QList<int>{20, 2, 90} << QList<bool>{false, false, true};
         QTest::newRow("letters are 0") << base << baseUnits << QStringList{"abc", "x1", "1x"}
                                        << baseUnits << QList<int>{0, 0, 0} << baseUnits;
-        QTest::newRow("negative numbers are refused, units still change")
+        QTest::newRow("negative numbers are refused with their units")
             << base << baseUnits << QStringList{"-5", "-1", "-60"}
-            << QList<bool>{false, false, true} << base << QList<bool>{false, false, true};
+            << QList<bool>{false, false, true} << base << baseUnits;
     }
 
     void apply()
@@ -703,12 +719,6 @@ private slots:
         engine->setPCOffTime(stored[2], storedMinutes[2]);
         showWindow();
 
-        const char *fields[] = {"advancedMonitorOffTime", "advancedDisksTime", "advancedPCTime"};
-        const char *minuteButtons[] = {"advancedMonitorOffTimeMinutes", "advancedDisksTimeMinutes",
-                                       "advancedPCMinutes"};
-        const char *hourButtons[] = {"advancedMonitorOffTimeHours", "advancedDisksTimeHours",
-                                     "advancedPCHours"};
-        const char *labels[] = {"generalMonitorTime", "generalDiskTime", "generalPCTime"};
         for (int i = 0; i < 3; ++i) {
             if (!typed[i].isNull())
                 child<QLineEdit>(fields[i])->setText(typed[i]);
@@ -734,6 +744,74 @@ private slots:
         QCOMPARE(engine->getMode(), 3);
         QVERIFY(checked("generalCustomMode"));
         QVERIFY(QFile::exists(settingsFile()));
+    }
+
+    // The engine holds every time within 0 ... INT_MAX seconds. Apply judges the number in the
+    // unit chosen on the page and refuses a time that does not fit whole, number and unit, as
+    // it refuses a negative one. Each row stores the time in the other unit, so the number
+    // cannot reach the engine through the old unit unharmed either.
+    void applyJudgesTheFit_data()
+    {
+        QTest::addColumn<int>("time"); // index into the controls: monitor, disk, PC off
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("storedMinutes");
+        QTest::addColumn<QString>("typed"); // null: leave the field
+        QTest::addColumn<bool>("chooseMinutes");
+        QTest::addColumn<bool>("taken");
+
+        const int intMax = std::numeric_limits<int>::max();
+        const char *names[] = {"monitor", "disk", "PC off"};
+        for (int time = 0; time < 3; ++time) {
+            for (const bool minutes : {true, false}) {
+                const int largest = intMax / (minutes ? 60 : 3600); // 35791394 or 596523
+                const auto row = [&](const char *what, const QString &typed, bool taken) {
+                    QTest::addRow("%s in %s: %s", names[time], minutes ? "minutes" : "hours", what)
+                        << time << (minutes ? 2 : 30) << !minutes << typed << minutes << taken;
+                };
+                row("largest that fits", QString::number(largest), true);
+                row("one more", QString::number(largest + 1), false);
+                row("INT_MAX", QString::number(intMax), false);
+                row("past every integer", "99999999999999999999", false);
+                row("negative", "-1", false);
+            }
+            QTest::addRow("%s: stored minutes that do not fit in hours", names[time])
+                << time << 1000000 << true << QString() << false << false;
+        }
+    }
+
+    void applyJudgesTheFit()
+    {
+        QFETCH(int, time);
+        QFETCH(int, stored);
+        QFETCH(bool, storedMinutes);
+        QFETCH(QString, typed);
+        QFETCH(bool, chooseMinutes);
+        QFETCH(bool, taken);
+
+        engine->setMonitorOffTime(time == 0 ? stored : 15, time == 0 ? storedMinutes : true);
+        engine->setDiskOffTime(time == 1 ? stored : 30, time == 1 ? storedMinutes : true);
+        engine->setPCOffTime(time == 2 ? stored : 1, time == 2 ? storedMinutes : false);
+        showWindow();
+        if (!typed.isNull())
+            child<QLineEdit>(fields[time])->setText(typed);
+        child<QAbstractButton>(chooseMinutes ? minuteButtons[time] : hourButtons[time])
+            ->setChecked(true);
+        child<QAbstractButton>("applyButton")->click();
+
+        const int value = taken ? typed.toInt() : stored;
+        const bool inMinutes = taken ? chooseMinutes : storedMinutes;
+        const int held[] = {engine->getMonitorOffTime(), engine->getDiskOffTime(),
+                            engine->getPCOffController()->getConfiguredTime(inMinutes)};
+        const bool heldMinutes[] = {engine->isMonitorOffInMinutes(), engine->isDiskOffInMinutes(),
+                                    engine->isPCOffInMinutes()};
+        QCOMPARE(held[time], value);
+        QCOMPARE(heldMinutes[time], inMinutes);
+        // The page shows what the engine holds.
+        QCOMPARE(field(fields[time]), QString::number(value));
+        QCOMPARE(checked(minuteButtons[time]), inMinutes);
+        QCOMPARE(checked(hourButtons[time]), !inMinutes);
+        QCOMPARE(text(labels[time]), timeText(value, inMinutes));
+        QCOMPARE(engine->getMode(), 3);
     }
 
     void applyTakesTheActionAndTheTime()

@@ -540,6 +540,11 @@ private slots:
             QCOMPARE(label->margin(),
                      t.value(QStringLiteral("margin"), QStringLiteral("0")).toInt());
             QVERIFY(!label->hasScaledContents());
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            QCOMPARE(int(edit->alignment()),
+                     t.contains(QStringLiteral("align"))
+                         ? enumValue<Qt::Alignment>(t.value(QStringLiteral("align")))
+                         : int(static_cast<QLineEdit *>(fresh.get())->alignment()));
         } else {
             QVERIFY(!t.contains(QStringLiteral("align")));
         }
@@ -809,6 +814,34 @@ private slots:
         }
         for (QRadioButton *radio : form->ui.tabGeneral->findChildren<QRadioButton *>())
             QVERIFY(!radio->isChecked());
+    }
+
+    // The idle-time fields lay out right to left, yet Qt places digits by the text's own
+    // direction: a short figure must still be drawn in the right half of its field.
+    void timeFiguresSitAtTheRightEdge()
+    {
+        form->dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form->dialog));
+        form->ui.mainTab->setCurrentIndex(2);
+        for (QLineEdit *field : {form->ui.advancedMonitorOffTime, form->ui.advancedDisksTime,
+                                 form->ui.advancedPCTime}) {
+            field->setText(QStringLiteral("7"));
+            const QImage shot = field->grab().toImage();
+            const QRgb base = field->palette().color(QPalette::Base).rgb();
+            int left = shot.width();
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (shot.pixel(x, y) != base)
+                        left = qMin(left, x);
+                }
+            }
+            QVERIFY2(left < shot.width(), qPrintable(field->objectName() + " shows no figure"));
+            QVERIFY2(left >= shot.width() / 2,
+                     qPrintable(QStringLiteral("%1: the figure starts at x %2 of %3")
+                                    .arg(field->objectName())
+                                    .arg(left)
+                                    .arg(shot.width())));
+        }
     }
 
     // Panels, frames and separators lie below whatever overlaps them.
