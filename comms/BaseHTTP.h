@@ -25,7 +25,11 @@ public:
     ~BaseHTTP() override;
 
     // Sets the host and port of the following requests; returns the entry's
-    // identifier (never 0). The agent text is not sent.
+    // identifier (never 0). The agent text is not used: Qt's network stack puts
+    // "Connection", "Accept-Encoding", "Accept-Language" and its own "User-Agent"
+    // ("Mozilla/5.0", restored even when the field is set empty) on every
+    // request. They stay with the stack this transport is built on; what the
+    // server reads, the path, the query and the form body, does not depend on them.
     virtual int openConnection(const wchar_t *host, int port, const wchar_t *agent);
     virtual int closeConnection();
     // Queues a GET of the whole path, or for "POST" a form post of the text
