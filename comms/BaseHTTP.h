@@ -15,7 +15,8 @@ class QNetworkReply;
 // queue ends in one requestCompleted with the error flag, the status of the
 // last response and the reply text. When no completion comes within 7000 ms
 // of the last sendRequest, a failure is reported and the pending entries are
-// dropped; the request in progress may still complete later.
+// dropped; the request in progress may still complete later, unless another
+// entry is queued first, which ends it without a further report.
 class BaseHTTP : public QObject
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ private:
     void finishEntry(bool error);
     void clearPendingRequests();
     void abort();
+    // Ends the entry in progress and drops the queue, without a completion.
+    void dropQueue();
 
     QNetworkAccessManager http;
     QString host;
@@ -91,6 +94,8 @@ private:
     std::deque<Entry> queue;
     bool running = false;
     bool queueActive = false;
+    // The entry in progress has outlived its time-out; the next entry queued ends it.
+    bool overdue = false;
     int lastId = 0;
     // Where requests go: set when a set-host entry runs, not when it is queued.
     QString targetHost;

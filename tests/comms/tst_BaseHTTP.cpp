@@ -514,6 +514,38 @@ private slots:
         QCOMPARE(server->requests()[0].requestLine, QByteArray("GET /slow HTTP/1.1"));
     }
 
+    // A server that never answers the first request: once its time-out has been reported, the
+    // next exchange goes out at once instead of waiting behind it, and the abandoned request
+    // reports nothing more.
+    void requestAfterAnUnansweredOne()
+    {
+        server->addAnswer(action(HttpTestServer::Action::Silence));
+        server->addAnswer(answer(200, "7"));
+
+        BaseHTTP http;
+        CompletionLog log(&http);
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/client/clientLogin?username=ann", L"GET");
+        QVERIFY(log.waitFor(1, 9000));
+        QCOMPARE(log.list[0].error, true);
+        QCOMPARE(log.list[0].status, 0);
+
+        const qint64 secondAt = log.clock.elapsed();
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/client/clientStats?kWh=1", L"POST");
+        QVERIFY(log.waitFor(2, 3000));
+        QVERIFY(log.elapsed[1] - secondAt < 3000);
+        QCOMPARE(log.list[1].error, false);
+        QCOMPARE(log.list[1].status, 200);
+        QCOMPARE(log.list[1].text, QStringLiteral("7"));
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests()[1].requestLine,
+                 QByteArray("POST /client/clientStats HTTP/1.1"));
+        QCOMPARE(server->requests()[1].body, QByteArray("kWh=1"));
+        QTest::qWait(200);
+        QCOMPARE(log.list.size(), 2);
+    }
+
     void destructionSwallowsCompletion_data()
     {
         QTest::addColumn<bool>("inFlight");
