@@ -583,17 +583,35 @@ private slots:
 
         if (!stored.isNull())
             sim::setMachineValue("SOFTWARE\\Solvane", "", stored);
-        server->answerWith("5", "");
         QSignalSpy succeeded(comms.get(), &SvComms::loginSucceeded);
         QSignalSpy failed(comms.get(), &SvComms::loginFailed);
-
-        QCOMPARE(comms->login(user, password, silent), sent);
-        // A refused login still ends with its answer signal, so the caller's wait ends.
-        QTRY_COMPARE(succeeded.size() + failed.size(), 1);
-        QCOMPARE(succeeded.size(), sent ? 1 : 0);
-        QCOMPARE(server->requests.size(), sent ? 1 : 0);
         const QStringList expected =
             sent || silent ? QStringList() : QStringList{"Failed to send login details"};
+
+        if (sent) {
+            server->answerWith("5", "");
+            QVERIFY(comms->login(user, password, silent));
+            QVERIFY(succeeded.wait());
+            QCOMPARE(server->requests.size(), 1);
+            QCOMPARE(DialogSeam::shownMessages(), expected);
+            return;
+        }
+
+        // An upload awaits its reply: a refused login leaves it awaited, queues nothing and
+        // answers nothing.
+        server->answer = [](const CommunityServer::Request &) {
+            return CommunityServer::Answer{"1,2,3,4.5", 200, 300};
+        };
+        QSignalSpy uploaded(comms.get(), &SvComms::sendStatsSuccess);
+        QVERIFY(comms->sendStats("ann"));
+        QVERIFY(!comms->login(user, password, silent));
+        QCOMPARE(DialogSeam::shownMessages(), expected);
+        QVERIFY(uploaded.wait());
+        QTest::qWait(100);
+        QCOMPARE(succeeded.size() + failed.size(), 0);
+        QCOMPARE(engine->getPowerSaved(), 4.5);
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests.first().method, QByteArray("POST"));
         QCOMPARE(DialogSeam::shownMessages(), expected);
     }
 
