@@ -75,7 +75,7 @@ QByteArray encodeUserName(const QString &user)
     return out;
 }
 
-// A reply field as a number; text that is no finite number reads as 0.
+// A rank or a PC count as a number; text that is no finite number reads as 0.
 double readField(const QString &field)
 {
     const double value = field.toDouble();
@@ -203,10 +203,10 @@ void SvComms::onRequestFinished(bool error, int, QString &value)
             emit errorSendingStats();
             return;
         }
-        const double accountPower = readField(fields.at(0));
+        const double accountPower = readKWh(fields.at(0));
         const double rank = readField(fields.at(1));
         const double count = readField(fields.at(2));
-        const double powerLocal = readField(fields.at(3));
+        const double powerLocal = readKWh(fields.at(3));
         engine->setAccountPower(accountPower);
         engine->setAccountRank(truncateToInt(rank));
         engine->setAccountPCCount(truncateToInt(count));
