@@ -145,6 +145,8 @@ void BaseHTTP::handleTimeout()
 {
     timer.stop();
     clearPendingRequests();
+    // Kept, so that a late reply still counts, until something else is queued.
+    overdue = running;
     QString text;
     emit requestCompleted(true, 0, text);
 }
@@ -162,6 +164,11 @@ void BaseHTTP::ondone(bool error)
 
 int BaseHTTP::addEntry(Entry entry)
 {
+    // The time-out has reported its failure already, so it ends without a completion; a
+    // server that never answers must not hold up every later request. Nothing else is queued
+    // behind it: the time-out dropped the rest.
+    if (overdue)
+        dropQueue();
     lastId = lastId == INT_MAX ? 1 : lastId + 1;
     entry.id = lastId;
     queue.push_back(std::move(entry));
@@ -290,6 +297,7 @@ void BaseHTTP::finishEntry(bool error)
     const int id = queue.front().id;
     queue.pop_front();
     running = false;
+    overdue = false;
     // As QHttp: a failed entry ends the whole queue.
     if (error)
         queue.clear();
@@ -316,12 +324,18 @@ void BaseHTTP::abort()
 {
     if (queue.empty())
         return;
+    dropQueue();
+    ondone(true);
+}
+
+void BaseHTTP::dropQueue()
+{
     if (reply)
         dropReply();
     const int id = queue.front().id;
     queue.clear();
     running = false;
     queueActive = false;
+    overdue = false;
     onrequestfinished(id, true);
-    ondone(true);
 }

@@ -15,7 +15,8 @@ class QNetworkReply;
 // queue ends in one requestCompleted with the error flag, the status of the
 // last response and the reply text. When no completion comes within 7000 ms
 // of the last sendRequest, a failure is reported and the pending entries are
-// dropped; the request in progress may still complete later.
+// dropped; the request in progress may still complete later, unless another
+// entry is queued first, which ends it without a further report.
 class BaseHTTP : public QObject
 {
     Q_OBJECT
@@ -25,7 +26,11 @@ public:
     ~BaseHTTP() override;
 
     // Sets the host and port of the following requests; returns the entry's
-    // identifier (never 0). The agent text is not sent.
+    // identifier (never 0). The agent text is not used: Qt's network stack puts
+    // "Connection", "Accept-Encoding", "Accept-Language" and its own "User-Agent"
+    // ("Mozilla/5.0", restored even when the field is set empty) on every
+    // request. They stay with the stack this transport is built on; what the
+    // server reads, the path, the query and the form body, does not depend on them.
     virtual int openConnection(const wchar_t *host, int port, const wchar_t *agent);
     virtual int closeConnection();
     // Queues a GET of the whole path, or for "POST" a form post of the text
@@ -77,6 +82,8 @@ private:
     void finishEntry(bool error);
     void clearPendingRequests();
     void abort();
+    // Ends the entry in progress and drops the queue, without a completion.
+    void dropQueue();
 
     QNetworkAccessManager http;
     QString host;
@@ -87,6 +94,8 @@ private:
     std::deque<Entry> queue;
     bool running = false;
     bool queueActive = false;
+    // The entry in progress has outlived its time-out; the next entry queued ends it.
+    bool overdue = false;
     int lastId = 0;
     // Where requests go: set when a set-host entry runs, not when it is queued.
     QString targetHost;

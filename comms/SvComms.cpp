@@ -75,7 +75,7 @@ QByteArray encodeUserName(const QString &user)
     return out;
 }
 
-// A reply field as a number; text that is no finite number reads as 0.
+// A rank or a PC count as a number; text that is no finite number reads as 0.
 double readField(const QString &field)
 {
     const double value = field.toDouble();
@@ -131,17 +131,27 @@ bool SvComms::login(const QString &user, const QString &password, bool silent)
 {
     QByteArray bytes = password.toLatin1();
     bytes.truncate(static_cast<int>(qstrlen(bytes.constData())));
-    // An over-long password leaves the digest empty, which sendLogin refuses.
+    // An over-long password leaves the digest empty, which loginPath refuses.
     char digest[DigestDigits + 1] = {};
     if (bytes.size() <= MaxText)
         encodePassword(bytes, digest, sizeof digest);
 
-    if (!connectToServer(engine->getServer(), engine->getPort())) {
-        if (!silent)
-            showMessage(QStringLiteral("Error: Could not connect to server!"));
-        return false;
+    // Every limit is checked before anything is queued: the completion of a queued set-host
+    // would answer for a login that was never sent, and a refused login must leave the awaited
+    // reply as it was.
+    const std::wstring path = loginPath(user, digest);
+    if (!path.empty()) {
+        if (!connectToServer(engine->getServer(), engine->getPort())) {
+            if (!silent)
+                showMessage(QStringLiteral("Error: Could not connect to server!"));
+            return false;
+        }
+        if (sendLogin(path))
+            return true;
     }
-    return sendLogin(user, digest, silent);
+    if (!silent)
+        showMessage(QObject::tr("Failed to send login details"));
+    return false;
 }
 
 bool SvComms::sendStats(const QString &user)
@@ -193,10 +203,10 @@ void SvComms::onRequestFinished(bool error, int, QString &value)
             emit errorSendingStats();
             return;
         }
-        const double accountPower = readField(fields.at(0));
+        const double accountPower = readKWh(fields.at(0));
         const double rank = readField(fields.at(1));
         const double count = readField(fields.at(2));
-        const double powerLocal = readField(fields.at(3));
+        const double powerLocal = readKWh(fields.at(3));
         engine->setAccountPower(accountPower);
         engine->setAccountRank(truncateToInt(rank));
         engine->setAccountPCCount(truncateToInt(count));
@@ -232,40 +242,40 @@ bool SvComms::connectToServer(const QString &host, int port)
     return http.openConnection(buffer, port, Agent) != 0;
 }
 
-bool SvComms::sendLogin(const QString &user, const char *digest, bool silent)
+std::wstring SvComms::loginPath(const QString &user, const char *digest)
 {
-    // First, and kept even when nothing is sent: the transport's completion of the queued
-    // set-host then ends this login as failed.
-    state = LoginSent;
-
     const std::wstring name = QString::fromLatin1(encodeUserName(user)).toStdWString();
+    if (qstrlen(digest) != DigestDigits || name.size() > size_t(MaxText))
+        return {};
+
+    wchar_t stored[StoredIdSize] = {};
+    if (!http.getStoredClientId(stored, StoredIdSize))
+        stored[0] = 0;
+    stored[StoredIdSize - 1] = 0;
+
     wchar_t path[MaxText + 1] = {};
-    int length = -1;
-    if (qstrlen(digest) == DigestDigits && name.size() <= size_t(MaxText)) {
-        wchar_t stored[StoredIdSize] = {};
-        if (!http.getStoredClientId(stored, StoredIdSize))
-            stored[0] = 0;
-        stored[StoredIdSize - 1] = 0;
-
-        if (engine->getClientId() != 0) {
-            std::wstring format = engine->getUrlLogin().toStdWString();
-            if (!conversionsAre(format.c_str(), "sSn"))
-                format = DefaultLoginTemplate;
-            length = formatWide(path, MaxText + 1, format.c_str(), name.c_str(), digest,
-                                engine->getClientId());
-        } else if (stored[0] != 0) {
-            length = formatWide(path, MaxText + 1, LoginWithStoredId, name.c_str(), digest, stored);
-        } else {
-            length = formatWide(path, MaxText + 1, LoginWithoutId, name.c_str(), digest);
-        }
+    int length = 0;
+    if (engine->getClientId() != 0) {
+        std::wstring format = engine->getUrlLogin().toStdWString();
+        if (!conversionsAre(format.c_str(), "sSn"))
+            format = DefaultLoginTemplate;
+        length = formatWide(path, MaxText + 1, format.c_str(), name.c_str(), digest,
+                            engine->getClientId());
+    } else if (stored[0] != 0) {
+        length = formatWide(path, MaxText + 1, LoginWithStoredId, name.c_str(), digest, stored);
+    } else {
+        length = formatWide(path, MaxText + 1, LoginWithoutId, name.c_str(), digest);
     }
-
     // A path that did not fit is refused rather than sent cut short.
-    if (length >= 0 && length <= MaxText && http.sendRequest(path, L"GET") != 0)
-        return true;
-    if (!silent)
-        showMessage(QObject::tr("Failed to send login details"));
-    return false;
+    if (length <= 0 || length > MaxText)
+        return {};
+    return std::wstring(path, size_t(length));
+}
+
+bool SvComms::sendLogin(const std::wstring &path)
+{
+    state = LoginSent;
+    return http.sendRequest(path.c_str(), L"GET") != 0;
 }
 
 bool SvComms::sendStatsRequest(const QString &user, double kWh, double kWhLocal)

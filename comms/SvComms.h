@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class SvEngine;
 
 // Client of the community server: signs the account in, keeps the client identifier the
@@ -30,7 +32,8 @@ public:
     void setEngine(SvEngine *engine);
 
     // True when the login request is queued; the outcome comes as loginSucceeded or
-    // loginFailed. Unless silent, a request that cannot be started shows why.
+    // loginFailed. A login that cannot be started queues nothing, leaves the awaited reply as
+    // it was and is answered by no signal; unless silent, it shows why.
     bool login(const QString &user, const QString &password, bool silent);
     // True when the upload is queued; the outcome comes as sendStatsSuccess or
     // errorSendingStats. Shows nothing: the caller reports a false result.
@@ -51,7 +54,9 @@ protected slots:
 private:
     void encodePassword(const QByteArray &password, char *out, int size);
     bool connectToServer(const QString &host, int port);
-    bool sendLogin(const QString &user, const char *digest, bool silent);
+    // The login path filled in, or empty when a text is beyond its limit.
+    std::wstring loginPath(const QString &user, const char *digest);
+    bool sendLogin(const std::wstring &path);
     bool sendStatsRequest(const QString &user, double kWh, double kWhLocal);
     // The statistics path filled in, or empty when a text is beyond its limit.
     QByteArray statsPath(const QString &user, double kWh, double kWhLocal) const;

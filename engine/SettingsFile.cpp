@@ -1,6 +1,7 @@
 #include "engine/SettingsFile.h"
 
 #include "engine/Clock.h"
+#include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
 #include "winapi/win32.h"
 
@@ -491,7 +492,7 @@ void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
     engine->setMode(readInt(attribute(section, "mode", QStringLiteral("0"))));
     engine->setTreesSaved(readReal(attribute(section, "trees", QStringLiteral("0"))));
     engine->setOilSaved(readReal(attribute(section, "oil", QStringLiteral("0"))));
-    engine->setPowerSaved(readReal(attribute(section, "power", QStringLiteral("0"))));
+    engine->setPowerSaved(readKWh(attribute(section, "power", QStringLiteral("0"))));
 }
 
 void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
@@ -525,7 +526,7 @@ void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
     engine->setAccountPCCount(readInt(attribute(section, "accountpccount", QStringLiteral("0"))));
     engine->setAccountTrees(readReal(attribute(section, "accounttrees", QStringLiteral("0"))));
     engine->setAccountOil(readReal(attribute(section, "accountoil", QStringLiteral("0"))));
-    engine->setAccountPower(readReal(attribute(section, "accountpower", QStringLiteral("0"))));
+    engine->setAccountPower(readKWh(attribute(section, "accountpower", QStringLiteral("0"))));
 }
 
 void SettingsFile::loadCommunication(const QDomElement &section, SvEngine *engine)
@@ -541,13 +542,13 @@ void SettingsFile::loadCommunication(const QDomElement &section, SvEngine *engin
 void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
 {
     engine->setLastShutdown(readDateTime(attribute(section, "lastShutdown", QString())));
-    engine->setLastLocalStats(readReal(attribute(section, "lastLocalStats", QStringLiteral("0"))));
+    engine->setLastLocalStats(readKWh(attribute(section, "lastLocalStats", QStringLiteral("0"))));
 
     const QDomElement stats = section.firstChildElement(QStringLiteral("lastSentStats"));
     const QDomNamedNodeMap kWh = stats.attributes();
     for (int i = 0; i < kWh.count(); ++i) {
         const QDomAttr attr = kWh.item(i).toAttr();
-        engine->setLastSentStats(unescapeName(attr.name()), readReal(attr.value()));
+        engine->setLastSentStats(unescapeName(attr.name()), readKWh(attr.value()));
     }
     const QDomElement times = section.firstChildElement(QStringLiteral("lastSentStatsTime"));
     const QDomNamedNodeMap sent = times.attributes();

@@ -4,6 +4,8 @@
 #include "engine/SvEngine.h"
 #include "winapi/win32.h"
 
+#include <cmath>
+
 namespace {
 
 // ExitWindowsEx needs the shutdown privilege; enabled here without any message, since
@@ -31,6 +33,14 @@ double kWhToTrees(double kWh)
 double kWhToOil(double kWh)
 {
     return kWh * 0.48;
+}
+
+double readKWh(const QString &text)
+{
+    // Below 5e24 each, two totals differ by less than 1e25: 25 digits before the point, a
+    // sign, the point and 12 decimals.
+    const double value = text.toDouble();
+    return std::isfinite(value) && std::fabs(value) < 5e24 ? value : 0.0;
 }
 
 StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0) {}

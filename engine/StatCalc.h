@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
 class SvEngine;
 
 double kWhToTrees(double kWh);
 double kWhToOil(double kWh);
+// A kWh total as a server reply or the settings file gives it. Text that is no finite number,
+// and a figure of 5e24 or more in magnitude, reads as 0: an upload sends the difference of
+// two totals in at most 39 characters of "%0.12f", which fits while both stay below that.
+double readKWh(const QString &text);
 
 // The savings clock: once a second turns the user's idle time into saved energy, and
 // records the moment, saves and shuts down when the idle time reaches the PC-off time.

@@ -875,8 +875,8 @@ void SettingsDlg::onSignInClick()
     showAccountTrees(0, true);
     showAccountOil(0, true);
     ui.myaccountSignIn->setEnabled(false);
-    // The user's attempt replaces any background one (the client awaits one answer at a
-    // time), so its messages show even if a refused background login left the flag set.
+    // The user's attempt replaces any background one still in flight (the client awaits one
+    // answer at a time), so its messages show.
     backgroundSend = false;
     // A login that cannot start has said why; the button must not stay grey.
     if (!comms.login(engine->getUser(), engine->getPassword(), false))
@@ -981,10 +981,13 @@ void SettingsDlg::trySendingStats(bool bIgnoreTime)
         return;
 
     ui.myaccountSignIn->setEnabled(false);
+    const bool inFlight = backgroundSend;
     backgroundSend = true;
-    // A login that cannot start gives the button back at once. The flag stays: a login refused
-    // after its connection was queued still ends in loginFailed, which must stay silent; the
-    // user's next sign-in clears the flag itself.
-    if (!comms.login(user, engine->getPassword(), true))
+    // A login that cannot start sends nothing, so no answer will end this attempt: the button
+    // comes back at once and the flag goes back to what it was, set only while another
+    // background attempt still awaits its answer.
+    if (!comms.login(user, engine->getPassword(), true)) {
         ui.myaccountSignIn->setEnabled(true);
+        backgroundSend = inFlight;
+    }
 }

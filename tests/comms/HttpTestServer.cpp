@@ -37,9 +37,11 @@ void HttpTestServer::readFrom(QTcpSocket *socket)
         request.requestLine = lines.value(0).trimmed();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                request.fields.insert(lines[i].left(colon).trimmed().toLower(),
-                                      lines[i].mid(colon + 1).trimmed());
+            if (colon > 0) {
+                const QByteArray name = lines[i].left(colon).trimmed();
+                request.fieldNames.append(name);
+                request.fields.insert(name.toLower(), lines[i].mid(colon + 1).trimmed());
+            }
         }
         const qsizetype length = request.fields.value("content-length", "0").toLongLong();
         if (data.size() < headEnd + 4 + length)

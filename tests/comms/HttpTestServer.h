@@ -20,6 +20,7 @@ public:
     {
         QByteArray requestLine;
         QMap<QByteArray, QByteArray> fields; // names in lower case
+        QList<QByteArray> fieldNames;        // as received, in order
         QByteArray body;
         int answeredBefore = 0; // answers written before this request arrived
     };

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -221,6 +222,45 @@ private slots:
             QCOMPARE(request.fields.value("content-length"), QByteArray::number(body.size()));
         QCOMPARE(request.body, body);
         QVERIFY(!request.fields.contains("cookie"));
+    }
+
+    // Qt's network stack adds fields of its own to every request (a Qt update may change
+    // them); these are exactly the names that reach the socket, spelt as sent.
+    void headerFieldNames_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArrayList>("names");
+
+        QTest::newRow("GET") << "GET"
+                             << "/client/clientLogin?username=ann"
+                             << QByteArrayList{"Host", "Connection", "Accept-Encoding",
+                                               "Accept-Language", "User-Agent"};
+        QTest::newRow("POST") << "POST"
+                              << "/client/clientStats?username=ann&kWh=1.5"
+                              << QByteArrayList{"Content-Type",    "Host",
+                                                "Content-Length",  "Connection",
+                                                "Accept-Encoding", "Accept-Language",
+                                                "User-Agent"};
+    }
+
+    void headerFieldNames()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArrayList, names);
+
+        BaseHTTP http;
+        CompletionLog log(&http);
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(Wide(path), Wide(method));
+        QVERIFY(log.waitFor(1));
+        QCOMPARE(server->requests().size(), 1);
+        // The order in which Qt writes them carries no meaning.
+        QByteArrayList sent = server->requests().first().fieldNames;
+        std::sort(sent.begin(), sent.end());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(sent, names);
     }
 
     // An HTTP error status is an answer, not a transport failure; a redirect is
@@ -472,6 +512,38 @@ private slots:
         QCOMPARE(log.list.size(), 2);
         QCOMPARE(server->requests().size(), 1);
         QCOMPARE(server->requests()[0].requestLine, QByteArray("GET /slow HTTP/1.1"));
+    }
+
+    // A server that never answers the first request: once its time-out has been reported, the
+    // next exchange goes out at once instead of waiting behind it, and the abandoned request
+    // reports nothing more.
+    void requestAfterAnUnansweredOne()
+    {
+        server->addAnswer(action(HttpTestServer::Action::Silence));
+        server->addAnswer(answer(200, "7"));
+
+        BaseHTTP http;
+        CompletionLog log(&http);
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/client/clientLogin?username=ann", L"GET");
+        QVERIFY(log.waitFor(1, 9000));
+        QCOMPARE(log.list[0].error, true);
+        QCOMPARE(log.list[0].status, 0);
+
+        const qint64 secondAt = log.clock.elapsed();
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/client/clientStats?kWh=1", L"POST");
+        QVERIFY(log.waitFor(2, 3000));
+        QVERIFY(log.elapsed[1] - secondAt < 3000);
+        QCOMPARE(log.list[1].error, false);
+        QCOMPARE(log.list[1].status, 200);
+        QCOMPARE(log.list[1].text, QStringLiteral("7"));
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests()[1].requestLine,
+                 QByteArray("POST /client/clientStats HTTP/1.1"));
+        QCOMPARE(server->requests()[1].body, QByteArray("kWh=1"));
+        QTest::qWait(200);
+        QCOMPARE(log.list.size(), 2);
     }
 
     void destructionSwallowsCompletion_data()

@@ -401,9 +401,9 @@ private slots:
                                      << QList<double>{0, 0, 0, 0} << 0.0 << 0 << 0 << 0.0;
         QTest::newRow("not finite") << QByteArray("nan,inf,-inf,nan") << true
                                     << QList<double>{0, 0, 0, 0} << 0.0 << 0 << 0 << 0.0;
-        QTest::newRow("beyond the int range")
-            << QByteArray("1e300,1e20,-1e20,1") << true << QList<double>{1e300, 1e20, -1e20, 1}
-            << 1e300 << intMax << intMin << 1.0;
+        QTest::newRow("beyond the int range, kWh beyond what an upload carries")
+            << QByteArray("1e300,1e20,-1e20,1e300") << true << QList<double>{0, 1e20, -1e20, 0}
+            << 0.0 << intMax << intMin << 0.0;
     }
 
     void statsReply()
@@ -450,6 +450,120 @@ private slots:
         QCOMPARE(engine->getTreesSaved(), powerLocal * 0.053);
         QCOMPARE(engine->getOilSaved(), powerLocal * 0.48);
         QVERIFY(!engine->getLastSentStatsTime("ann").isEmpty());
+    }
+
+    // A total the program keeps must never make a later upload's figure too long to send, or
+    // that PC could upload nothing ever again: every total stays below 5e24 in magnitude, so
+    // the difference of two has at most 25 digits before the point and a sign, 39 characters.
+    void hugeReplyFigures_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("replies");
+        QTest::addColumn<double>("accountPower"); // after the last reply
+        QTest::addColumn<double>("powerSaved");
+
+        const double largest = 4.99e24;
+        QTest::newRow("1e300 everywhere")
+            << QList<QByteArray>{"1e300,1e300,1e300,1e300"} << 0.0 << 0.0;
+        QTest::newRow("-9.99e25, then 9.99e25")
+            << QList<QByteArray>{"0,1,1,-9.99e25", "0,1,1,9.99e25"} << 0.0 << 0.0;
+        QTest::newRow("-4.99e25, whose difference to 0 has 40 characters")
+            << QList<QByteArray>{"-4.99e25,1,1,-4.99e25"} << 0.0 << 0.0;
+        QTest::newRow("5e24 and -5e24") << QList<QByteArray>{"5e24,1,1,-5e24"} << 0.0 << 0.0;
+        QTest::newRow("4.99e24, then -4.99e24: kept, the difference still fits")
+            << QList<QByteArray>{"4.99e24,1,1,4.99e24", "-4.99e24,1,1,-4.99e24"} << -largest
+            << -largest;
+    }
+
+    void hugeReplyFigures()
+    {
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(double, accountPower);
+        QFETCH(double, powerSaved);
+
+        QSignalSpy success(comms.get(), &SvComms::sendStatsSuccess);
+        for (const QByteArray &reply : replies) {
+            server->answerWith("", reply);
+            QVERIFY(comms->sendStats("ann"));
+            QVERIFY(success.wait());
+        }
+        QCOMPARE(engine->getAccountPower(), accountPower);
+        QCOMPARE(engine->getPowerSaved(), powerSaved);
+        QCOMPARE(engine->getTreesSaved(), powerSaved * 0.053);
+
+        // The next upload still reaches the server, with the differences in full.
+        const double kWh = engine->getPowerSaved() - engine->getLastSentStats("ann");
+        const double kWhLocal = engine->getPowerSaved() - engine->getLastLocalStats();
+        server->answerWith("", "1,2,3,4");
+        QVERIFY(comms->sendStats("ann"));
+        QVERIFY(success.wait());
+        QCOMPARE(server->requests.size(), replies.size() + 1);
+        QCOMPARE(server->requests.last().body,
+                 "username=ann&kWh=" + printfFigure(kWh) +
+                     "&clientId=0&kWhLocal=" + printfFigure(kWhLocal));
+    }
+
+    // The same rule for the totals a settings file holds.
+    void hugeTotalsFromTheSettingsFile_data()
+    {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QString>("lastLocal");
+        QTest::addColumn<QString>("lastSent");
+        QTest::addColumn<QString>("accountPower");
+        QTest::addColumn<QList<double>>("read"); // the four, as the engine holds them
+
+        QTest::newRow("power 1e300") << "1e300"
+                                     << "2"
+                                     << "1"
+                                     << "1e300" << QList<double>{0, 2, 1, 0};
+        QTest::newRow("power -9.99e25, last uploads 9.99e25") << "-9.99e25"
+                                                              << "9.99e25"
+                                                              << "9.99e25"
+                                                              << "0" << QList<double>{0, 0, 0, 0};
+        QTest::newRow("last uploads at 5e24") << "3"
+                                              << "-5e24"
+                                              << "5e24"
+                                              << "5e24" << QList<double>{3, 0, 0, 0};
+        QTest::newRow("largest kept, the difference still fits")
+            << "-4.99e24"
+            << "4.99e24"
+            << "4.99e24"
+            << "-4.99e24" << QList<double>{-4.99e24, 4.99e24, 4.99e24, -4.99e24};
+    }
+
+    void hugeTotalsFromTheSettingsFile()
+    {
+        QFETCH(QString, power);
+        QFETCH(QString, lastLocal);
+        QFETCH(QString, lastSent);
+        QFETCH(QString, accountPower);
+        QFETCH(QList<double>, read);
+
+        // Mode 3 applies no power time, so the engine needs no scheme for this load.
+        const QString xml = QString("<solvane><general mode=\"3\" power=\"%1\"/>"
+                                    "<myaccount user=\"ann\" accountpower=\"%4\"/>"
+                                    "<sys lastLocalStats=\"%2\"><lastSentStats ann=\"%3\"/>"
+                                    "<lastSentStatsTime/></sys></solvane>")
+                                .arg(power, lastLocal, lastSent, accountPower);
+        QVERIFY(QDir().mkpath(QDir::homePath() + "/.Solvane"));
+        QFile file(QDir::homePath() + "/.Solvane/userData.dat");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8().toBase64());
+        file.close();
+        engine->loadSettings();
+        QCOMPARE(engine->getUser(), QString("ann"));
+        QCOMPARE(engine->getPowerSaved(), read.at(0));
+        QCOMPARE(engine->getLastLocalStats(), read.at(1));
+        QCOMPARE(engine->getLastSentStats("ann"), read.at(2));
+        QCOMPARE(engine->getAccountPower(), read.at(3));
+
+        server->answerWith("", "1,2,3,4");
+        QSignalSpy success(comms.get(), &SvComms::sendStatsSuccess);
+        QVERIFY(comms->sendStats("ann"));
+        QVERIFY(success.wait());
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests.first().body,
+                 "username=ann&kWh=" + printfFigure(read.at(0) - read.at(2)) +
+                     "&clientId=0&kWhLocal=" + printfFigure(read.at(0) - read.at(1)));
     }
 
     void figuresIgnoreCommaLocale()
@@ -583,17 +697,35 @@ private slots:
 
         if (!stored.isNull())
             sim::setMachineValue("SOFTWARE\\Solvane", "", stored);
-        server->answerWith("5", "");
         QSignalSpy succeeded(comms.get(), &SvComms::loginSucceeded);
         QSignalSpy failed(comms.get(), &SvComms::loginFailed);
-
-        QCOMPARE(comms->login(user, password, silent), sent);
-        // A refused login still ends with its answer signal, so the caller's wait ends.
-        QTRY_COMPARE(succeeded.size() + failed.size(), 1);
-        QCOMPARE(succeeded.size(), sent ? 1 : 0);
-        QCOMPARE(server->requests.size(), sent ? 1 : 0);
         const QStringList expected =
             sent || silent ? QStringList() : QStringList{"Failed to send login details"};
+
+        if (sent) {
+            server->answerWith("5", "");
+            QVERIFY(comms->login(user, password, silent));
+            QVERIFY(succeeded.wait());
+            QCOMPARE(server->requests.size(), 1);
+            QCOMPARE(DialogSeam::shownMessages(), expected);
+            return;
+        }
+
+        // An upload awaits its reply: a refused login leaves it awaited, queues nothing and
+        // answers nothing.
+        server->answer = [](const CommunityServer::Request &) {
+            return CommunityServer::Answer{"1,2,3,4.5", 200, 300};
+        };
+        QSignalSpy uploaded(comms.get(), &SvComms::sendStatsSuccess);
+        QVERIFY(comms->sendStats("ann"));
+        QVERIFY(!comms->login(user, password, silent));
+        QCOMPARE(DialogSeam::shownMessages(), expected);
+        QVERIFY(uploaded.wait());
+        QTest::qWait(100);
+        QCOMPARE(succeeded.size() + failed.size(), 0);
+        QCOMPARE(engine->getPowerSaved(), 4.5);
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests.first().method, QByteArray("POST"));
         QCOMPARE(DialogSeam::shownMessages(), expected);
     }
 

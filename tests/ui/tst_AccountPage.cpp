@@ -612,21 +612,119 @@ private slots:
         QCOMPARE(server->requests.size(), 1);
     }
 
-    // A user name too long for the login path. SvComms refuses the GET only after it has queued
-    // the set-host, and that entry's completion still ends the login as failed: a background
-    // attempt must stay silent through it, and the user's next sign-in must still show its own.
-    void silentLoginThatCannotBeSent()
+    void loginThatCannotBeSent_data()
     {
-        engine->setUser(QString(200, QLatin1Char('u')));
-        dlg->trySendingStats(true);
-        QVERIFY(signIn()->isEnabled());
-        QTest::qWait(200);
-        QCOMPARE(server->requests.size(), 0);
-        QCOMPARE(DialogSeam::shownMessages(), QStringList());
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("messages");
 
+        const QString longName(200, QLatin1Char('u'));
+        const QString longPassword(256, QLatin1Char('p'));
+        const QStringList refused{"Failed to send login details"};
+        QTest::newRow("user, name too long") << false << longName << Password << refused;
+        QTest::newRow("user, password too long") << false << User << longPassword << refused;
+        QTest::newRow("start-up, name too long") << true << longName << Password << QStringList();
+        QTest::newRow("start-up, password too long")
+            << true << User << longPassword << QStringList();
+    }
+
+    // A login path or password beyond its limit: the login is refused before anything is
+    // queued, so no request goes out and no answer follows, and the user sees one message.
+    void loginThatCannotBeSent()
+    {
+        QFETCH(bool, background);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QStringList, messages);
+
+        engine->setUser(user);
+        engine->setPassword(password);
+        if (background)
+            dlg->trySendingStats(true);
+        else
+            signIn()->click();
+        QCOMPARE(DialogSeam::shownMessages(), messages);
+        QVERIFY(signIn()->isEnabled());
+        QTest::qWait(300);
+        QCOMPARE(DialogSeam::shownMessages(), messages);
+        QCOMPARE(server->requests.size(), 0);
+        QCOMPARE(page(), 0);
+        QVERIFY(!engine->isSignedIn());
+        QVERIFY(signIn()->isEnabled());
+
+        // The user's next sign-in shows its own answer.
+        DialogSeam::reset();
+        DialogSeam::setAnswer(1);
         engine->setUser(User);
         child<QLineEdit>("myaccountUser")->setText(User);
         expectUserMessagesShown();
+        QCOMPARE(server->requests.size(), 1);
+    }
+
+    void refusedBackgroundLoginDuringAnAttempt_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("during the user's sign-in") << false << QStringList{"Error: Login failed"};
+        QTest::newRow("during a background attempt") << true << QStringList();
+    }
+
+    // A timer tick whose login is refused while another attempt awaits its answer: that answer
+    // is still reported as its own attempt's, shown for the user, silent for the background.
+    void refusedBackgroundLoginDuringAnAttempt()
+    {
+        QFETCH(bool, background);
+        QFETCH(QStringList, messages);
+
+        engine->setPassword(QStringLiteral("wrong"));
+        child<QLineEdit>("myaccountPassword")->setText(QStringLiteral("wrong"));
+        if (background)
+            dlg->trySendingStats(true);
+        else
+            signIn()->click();
+        engine->setUser(QString(200, QLatin1Char('u')));
+        dlg->trySendingStats(true);
+        QCOMPARE(DialogSeam::shownMessages(), QStringList());
+
+        waitForAnswers(1);
+        if (messages.isEmpty())
+            QTest::qWait(300);
+        QTRY_COMPARE(DialogSeam::shownMessages(), messages);
+        QCOMPARE(server->requests.size(), 1);
+        QVERIFY(signIn()->isEnabled());
+        QCOMPARE(page(), 0);
+
+        DialogSeam::reset();
+        DialogSeam::setAnswer(1);
+        engine->setUser(User);
+        child<QLineEdit>("myaccountUser")->setText(User);
+        expectUserMessagesShown();
+    }
+
+    // The user's sign-in is refused while a background upload awaits its reply: the reply is
+    // still read as the upload's, and the user sees only the refusal.
+    void refusedSignInDuringAnUpload()
+    {
+        server->answer = [this](const CommunityServer::Request &request) {
+            if (request.method == "POST")
+                return CommunityServer::Answer{account.statsReply, 200, 500};
+            return CommunityServer::Answer{account.loginReply};
+        };
+        dlg->trySendingStats(true);
+        QTRY_COMPARE(uploads(), 1);
+        child<QAbstractButton>("myaccountSignOut")->click();
+        engine->setUser(QString(200, QLatin1Char('u')));
+        signIn()->click();
+        QCOMPARE(DialogSeam::shownMessages(), QStringList{"Failed to send login details"});
+        QVERIFY(signIn()->isEnabled());
+
+        QTRY_COMPARE(text("myaccountPower"), QStringLiteral("1,000.0000"));
+        waitForAnswers(2);
+        QTest::qWait(100);
+        QCOMPARE(DialogSeam::shownMessages(), QStringList{"Failed to send login details"});
+        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(engine->getAccountRank(), 12);
     }
 
     // ---- The once-a-day upload -------------------------------------------------------------
