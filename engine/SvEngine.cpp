@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <limits>
 
 SvEngine::SvEngine() : initialised(false), clientId(0) {}
 
@@ -208,42 +209,55 @@ void SvEngine::setDefaults()
     data.lastShutdown = QDateTime();
 }
 
-static int toSeconds(int time, bool inMinutes)
-{
-    return inMinutes ? time * 60 : time * 3600;
-}
+namespace {
 
-static int toMinutes(int time, bool inMinutes)
+// A power time in the user's unit, held within 0 ... INT_MAX seconds, the range of the
+// clock's signed seconds (the scheme's 32-bit fields hold as much): a longer time becomes
+// the longest that fits, a negative one never. Its seconds and minutes cannot overflow.
+struct PowerTime
 {
-    return inMinutes ? time : time * 60;
-}
+    PowerTime(int time, bool inMinutes)
+        : unit(inMinutes ? 60 : 3600), time(qBound(0, time, std::numeric_limits<int>::max() / unit))
+    {
+    }
+    int seconds() const { return time * unit; }
+    int minutes() const { return time * unit / 60; }
+
+    int unit; // seconds per unit
+    int time;
+};
+
+} // namespace
 
 void SvEngine::setMonitorOffTime(int time, bool inMinutes)
 {
-    data.monitorOffTime = time;
+    const PowerTime held(time, inMinutes);
+    data.monitorOffTime = held.time;
     data.monitorOffInMinutes = inMinutes;
-    statCalc.setMonitorOffSeconds(toSeconds(time, inMinutes));
-    powerSettings.setMonitorTimeout(toMinutes(time, inMinutes));
+    statCalc.setMonitorOffSeconds(held.seconds());
+    powerSettings.setMonitorTimeout(held.minutes());
     if (!powerSettings.apply())
         powerFailure();
 }
 
 void SvEngine::setDiskOffTime(int time, bool inMinutes)
 {
-    data.diskOffTime = time;
+    const PowerTime held(time, inMinutes);
+    data.diskOffTime = held.time;
     data.diskOffInMinutes = inMinutes;
-    statCalc.setDiskOffSeconds(toSeconds(time, inMinutes));
-    powerSettings.setDiskTimeout(toMinutes(time, inMinutes));
+    statCalc.setDiskOffSeconds(held.seconds());
+    powerSettings.setDiskTimeout(held.minutes());
     if (!powerSettings.apply())
         powerFailure();
 }
 
 void SvEngine::setPCOffTime(int time, bool inMinutes)
 {
+    const PowerTime held(time, inMinutes);
     data.pcOffInMinutes = inMinutes;
-    statCalc.setPCOffSeconds(toSeconds(time, inMinutes));
-    data.pcOffController.setConfiguredTime(toMinutes(time, inMinutes));
-    if (!data.pcOffController.apply(toMinutes(time, inMinutes)))
+    statCalc.setPCOffSeconds(held.seconds());
+    data.pcOffController.setConfiguredTime(held.minutes());
+    if (!data.pcOffController.apply(held.minutes()))
         powerFailure();
 }
 

@@ -31,7 +31,8 @@ public:
     int getClientId() const { return clientId; }
 
     // Applying setters write and activate the power scheme at once; when the scheme
-    // cannot be written they tell the user and end the program.
+    // cannot be written they tell the user and end the program. Each time is held within
+    // 0 ... INT_MAX seconds: a longer one becomes the longest that fits, a negative one 0.
     void setMode(int mode);
     void applyLowPreset();
     void applyMediumPreset();

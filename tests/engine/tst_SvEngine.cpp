@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -251,6 +253,139 @@ private slots:
         sim::setPwrShutdownAllowed(true);
         engine.setPCOffOption(0);
         QVERIFY(engine.isShutdownAction());
+    }
+
+    // Every power time is held within 0 ... INT_MAX seconds, the range of the clock's seconds:
+    // beyond it the largest time that fits, below 0 never. Through the file and the setters
+    // alike, for each of the three times in both units.
+    void timesStayWithinTheClocksRange_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("inMinutes");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("held");
+        const int intMax = std::numeric_limits<int>::max();
+        for (const bool fromFile : {true, false}) {
+            for (const char *time : {"monitor", "disk", "pc"}) {
+                for (const bool inMinutes : {true, false}) {
+                    const int largest = inMinutes ? 35791394 : 596523;
+                    const QList<QPair<int, int>> values{{largest, largest},
+                                                        {largest + 1, largest},
+                                                        {intMax, largest},
+                                                        {-1, 0},
+                                                        {std::numeric_limits<int>::min(), 0}};
+                    for (const auto &[value, held] : values)
+                        QTest::addRow("%s, %s, %s, %d", fromFile ? "file" : "setter", time,
+                                      inMinutes ? "minutes" : "hours", value)
+                            << fromFile << QString::fromLatin1(time) << inMinutes << value << held;
+                }
+            }
+        }
+    }
+    void timesStayWithinTheClocksRange()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(QString, time);
+        QFETCH(bool, inMinutes);
+        QFETCH(int, value);
+        QFETCH(int, held);
+        const QString attribute =
+            time == QLatin1String("pc") ? QStringLiteral("pcoff") : time + "off";
+        SvEngine engine;
+        if (fromFile) {
+            writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv %1time=\"%2\" "
+                                    "%1inminutes=\"%3\"/></solvane>")
+                         .arg(attribute)
+                         .arg(value)
+                         .arg(inMinutes ? 1 : 0)
+                         .toLatin1());
+            QVERIFY(engine.initialise());
+        } else {
+            QVERIFY(engine.initialise());
+            if (time == QLatin1String("monitor"))
+                engine.setMonitorOffTime(value, inMinutes);
+            else if (time == QLatin1String("disk"))
+                engine.setDiskOffTime(value, inMinutes);
+            else
+                engine.setPCOffTime(value, inMinutes);
+        }
+        const ULONG seconds = ULONG(held) * (inMinutes ? 60 : 3600);
+        if (time == QLatin1String("monitor")) {
+            QCOMPARE(engine.getMonitorOffTime(), held);
+            QCOMPARE(engine.isMonitorOffInMinutes(), inMinutes);
+            QCOMPARE(applied().VideoTimeoutAc, seconds);
+            QCOMPARE(applied().VideoTimeoutDc, seconds);
+        } else if (time == QLatin1String("disk")) {
+            QCOMPARE(engine.getDiskOffTime(), held);
+            QCOMPARE(engine.isDiskOffInMinutes(), inMinutes);
+            QCOMPARE(applied().SpindownTimeoutAc, seconds);
+            QCOMPARE(applied().SpindownTimeoutDc, seconds);
+        } else {
+            QCOMPARE(engine.getPCOffController()->getConfiguredTime(inMinutes), held);
+            QCOMPARE(engine.getPCOffController()->getAppliedTime(inMinutes), held);
+            QCOMPARE(engine.isPCOffInMinutes(), inMinutes);
+            QCOMPARE(applied().IdleTimeoutAc, seconds);
+            QCOMPARE(applied().IdleTimeoutDc, seconds);
+        }
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+
+        // The file keeps what the engine holds, so the next start reads the same.
+        engine.saveSettings();
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QByteArray::fromBase64(readRaw())));
+        QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(attribute + "time"),
+                 QString::number(held));
+    }
+
+    // Times whose seconds wrap in 32 bits turned negative (the user counted as idle past
+    // them) or short: a working user's PC must not be switched off, nor any device counted.
+    void hugeTimesLeaveTheWorkingUserAlone_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("inMinutes");
+        QTest::newRow("file, one hour more than fits") << true << 596524 << false;
+        QTest::newRow("file, minutes whose scheme seconds wrap") << true << 71582789 << true;
+        QTest::newRow("setters, INT_MAX hours")
+            << false << std::numeric_limits<int>::max() << false;
+        QTest::newRow("setters, INT_MAX minutes")
+            << false << std::numeric_limits<int>::max() << true;
+    }
+    void hugeTimesLeaveTheWorkingUserAlone()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(int, value);
+        QFETCH(bool, inMinutes);
+        MockClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+        sim::setDrive(0, false);
+        SvEngine engine;
+        if (fromFile) {
+            writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv monitorofftime=\"%1\" "
+                                    "monitoroffinminutes=\"%2\" diskofftime=\"%1\" "
+                                    "diskoffinminutes=\"%2\" pcofftime=\"%1\" "
+                                    "pcoffinminutes=\"%2\" noshutdownbefore=\"\"/></solvane>")
+                         .arg(value)
+                         .arg(inMinutes ? 1 : 0)
+                         .toLatin1());
+            QVERIFY(engine.initialise());
+        } else {
+            QVERIFY(engine.initialise());
+            engine.setMonitorOffTime(value, inMinutes);
+            engine.setDiskOffTime(value, inMinutes);
+            engine.setPCOffTime(value, inMinutes);
+        }
+        sim::setIdleMilliseconds(0);
+        const double before = engine.getPowerSaved();
+        engine.setTreesSaved(-1.0); // every tick sets it anew
+        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(!engine.getLastShutdown().isValid());
+        QVERIFY(sim::exitWindowsCalls().empty());
+        QCOMPARE(engine.getPowerSaved(), before);
+        const ULONG largest = inMinutes ? 35791394UL * 60 : 596523UL * 3600;
+        QCOMPARE(applied().VideoTimeoutAc, largest);
+        QCOMPARE(applied().SpindownTimeoutAc, largest);
+        QCOMPARE(applied().IdleTimeoutAc, largest);
     }
 
     void defaultsKeepTheUploadBookkeeping()
