@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <limits>
 
-SvEngine::SvEngine() : initialised(false), clientId(0) {}
+SvEngine::SvEngine() : initialised(false), restored(false), clientId(0) {}
 
 SvEngine::~SvEngine()
 {
@@ -26,8 +26,10 @@ bool SvEngine::initialise()
 {
     if (initialised)
         return true;
-    if (powerSettings.init())
+    if (powerSettings.init()) {
         initialised = true;
+        restored = false;
+    }
     statCalc.start(this);
     data.pcOffController.setPowerSettings(&powerSettings);
     loadServerSettings();
@@ -38,8 +40,10 @@ bool SvEngine::initialise()
 
 bool SvEngine::uninitialise(bool save)
 {
-    if (initialised && powerSettings.restore())
+    if (initialised && powerSettings.restore()) {
         initialised = false;
+        restored = true;
+    }
     if (save)
         saveSettings();
     return !initialised;
@@ -90,6 +94,8 @@ void SvEngine::detectHardware()
 
 void SvEngine::checkNoShutdown()
 {
+    if (restored)
+        return;
     const bool running = isNoShutdownProcessRunning();
     const bool inMinutes = data.pcOffInMinutes;
     // A null time is earlier than every time of day.
@@ -128,6 +134,12 @@ void SvEngine::powerFailure()
     // The values stay in memory only; exit runs the exit list, so the destructors bring
     // the user's scheme back.
     std::exit(0);
+}
+
+void SvEngine::applyScheme()
+{
+    if (!restored && !powerSettings.apply())
+        powerFailure();
 }
 
 void SvEngine::setMode(int mode)
@@ -236,8 +248,7 @@ void SvEngine::setMonitorOffTime(int time, bool inMinutes)
     data.monitorOffInMinutes = inMinutes;
     statCalc.setMonitorOffSeconds(held.seconds());
     powerSettings.setMonitorTimeout(held.minutes());
-    if (!powerSettings.apply())
-        powerFailure();
+    applyScheme();
 }
 
 void SvEngine::setDiskOffTime(int time, bool inMinutes)
@@ -247,8 +258,7 @@ void SvEngine::setDiskOffTime(int time, bool inMinutes)
     data.diskOffInMinutes = inMinutes;
     statCalc.setDiskOffSeconds(held.seconds());
     powerSettings.setDiskTimeout(held.minutes());
-    if (!powerSettings.apply())
-        powerFailure();
+    applyScheme();
 }
 
 void SvEngine::setPCOffTime(int time, bool inMinutes)
@@ -257,7 +267,7 @@ void SvEngine::setPCOffTime(int time, bool inMinutes)
     data.pcOffInMinutes = inMinutes;
     statCalc.setPCOffSeconds(held.seconds());
     data.pcOffController.setConfiguredTime(held.minutes());
-    if (!data.pcOffController.apply(held.minutes()))
+    if (!restored && !data.pcOffController.apply(held.minutes()))
         powerFailure();
 }
 
@@ -268,8 +278,7 @@ void SvEngine::setPCOffOption(int option)
         powerSettings.setShutdownAction();
     else if (option == 1)
         powerSettings.setHibernateAction();
-    if (!powerSettings.apply())
-        powerFailure();
+    applyScheme();
 }
 
 void SvEngine::setNoShutdownIf(const QString &names)

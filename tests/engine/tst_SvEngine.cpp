@@ -50,6 +50,26 @@ const USER_POWER_POLICY &applied()
     return policy.user;
 }
 
+// Runs this test program as the child of failingSchemeChild; its report and exit code.
+QString runChild(const QString &when, int *exitCode)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SV_FAILING_SCHEME"), when);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("child did not end normally");
+    *exitCode = child.exitCode();
+    return QString::fromLatin1(child.readAllStandardOutput());
+}
+
+// Only the user's own scheme exists, and it is the active one.
+bool onlyTheUsersScheme()
+{
+    return sim::activePowerScheme() == 0 && sim::powerSchemes().size() == 1;
+}
+
 // A machine with one scheme of the user's, active, and hardware to detect.
 void userMachine()
 {
@@ -503,6 +523,9 @@ private slots:
                                      << "";
         QTest::newRow("while running") << "running"
                                        << "started, scheme in force: yes\n";
+        // The scheme refuses to be written until init succeeds: the first applier ends it.
+        QTest::newRow("after a failed init") << "failedinit"
+                                             << "";
     }
     void failingSchemeEndsTheProgram()
     {
@@ -510,20 +533,80 @@ private slots:
         QFETCH(QString, first);
         writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
         const QByteArray before = readRaw();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SV_FAILING_SCHEME"), when);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        const QString out = QString::fromLatin1(child.readAllStandardOutput());
+        int exitCode = -1;
+        const QString out = runChild(when, &exitCode);
         QCOMPARE(out, first + QStringLiteral("shown: ") + QLatin1String(kPowerError) +
                           QStringLiteral("\nscheme in force: no\n"));
+        QCOMPARE(exitCode, 0);
         QCOMPARE(readRaw(), before);
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
-        QCOMPARE(sim::powerSchemes().size(), size_t(1));
+        QVERIFY(onlyTheUsersScheme());
+    }
+
+    // Once the user's scheme is back (the session's commit request), the appliers write no
+    // scheme, so one that cannot be written shows nothing and ends nothing.
+    void restoredSchemeTakesNoWrite()
+    {
+        int exitCode = -1;
+        const QString out = runChild(QStringLiteral("restored"), &exitCode);
+        QCOMPARE(out, QStringLiteral("started, scheme in force: yes\n"
+                                     "restored, scheme in force: no\n"
+                                     "not ended\n"
+                                     "scheme in force: no\n"));
+        QCOMPARE(exitCode, 3);
+        QVERIFY(onlyTheUsersScheme());
+    }
+
+    // After the user's scheme is back, nothing installs the program's again until the next
+    // successful initialise: not the never-shut-down rules, not the setters; and the clock,
+    // counting on, never switches the PC off itself.
+    void restoredSchemeStaysUntilTheNextInitialise()
+    {
+        MockClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setMode(1);
+        engine.setNoShutdownIf(QStringLiteral("blocker.exe"));
+        QVERIFY(engine.uninitialise(true));
+        QVERIFY(onlyTheUsersScheme());
+
+        const std::vector<sim::Process> usual = sim::processes();
+        std::vector<sim::Process> blocked = usual;
+        blocked.push_back({4321, L"blocker.exe"});
+        sim::setProcesses(blocked);
+        engine.checkNoShutdown();
+        QVERIFY(onlyTheUsersScheme());
+        sim::setProcesses(usual);
+        engine.checkNoShutdown();
+        QVERIFY(onlyTheUsersScheme());
+
+        // The setters still store.
+        engine.setMode(2);
+        engine.setPCOffTime(2, false);
+        engine.setPCOffOption(1);
+        QCOMPARE(engine.getMode(), 2);
+        QCOMPARE(engine.getMonitorOffTime(), 5);
+        QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 2);
+        QCOMPARE(engine.getPCOffOption(), 1);
+        QVERIFY(onlyTheUsersScheme());
+
+        sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
+        const double before = engine.getPowerSaved();
+        engine.setTreesSaved(-1.0); // every tick sets it anew
+        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(!engine.getLastShutdown().isValid());
+        QVERIFY(sim::exitWindowsCalls().empty());
+        QVERIFY(engine.getPowerSaved() > before);
+        QVERIFY(onlyTheUsersScheme());
+
+        // A second request finds nothing to restore.
+        QVERIFY(engine.uninitialise(true));
+        QVERIFY(onlyTheUsersScheme());
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+
+        sim::setIdleMilliseconds(0);
+        QVERIFY(engine.initialise());
+        QVERIFY(sim::activePowerScheme() != 0);
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(2 * 3600));
     }
 };
 
@@ -560,6 +643,20 @@ static int failingSchemeChild(const QByteArray &when)
     if (when == "startup") {
         sim::setCanUserWritePwrScheme(false);
         engine->initialise();
+    } else if (when == "failedinit") {
+        sim::setFailing("EnumPwrSchemes");
+        engine->initialise();
+    } else if (when == "restored") {
+        if (!engine->initialise())
+            return 2;
+        std::printf("started, ");
+        reportScheme();
+        engine->uninitialise(true);
+        std::printf("restored, ");
+        reportScheme();
+        sim::setCanUserWritePwrScheme(false);
+        engine->setMode(1);
+        engine->setPCOffTime(3, false);
     } else {
         if (!engine->initialise())
             return 2;

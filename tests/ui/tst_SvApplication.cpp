@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
@@ -35,6 +36,7 @@ private slots:
     void anotherInstanceEndsTheStartAtOnce();
     void failedEngineShowsTheErrorAndEndsWithOne();
     void runsUntilTheTrayExitAndRestoresTheScheme();
+    void commitRequestLeavesTheUsersSchemeInForce();
 
 private:
     static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
@@ -189,6 +191,79 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     QVERIFY(QFileInfo::exists(settingsFile()));
     // The main window went with run.
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+// The session does not end after the commit request: the program runs on with the user's scheme
+// in force. The never-shut-down rules, the appliers and the idle time reaching the PC-off time
+// bring no scheme of the program's back and switch nothing off.
+void tst_SvApplication::commitRequestLeavesTheUsersSchemeInForce()
+{
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    const std::vector<sim::Process> usual{{self, moduleName().toStdWString()}};
+    std::vector<sim::Process> blocked = usual;
+    blocked.push_back({self + 1, L"blocker.exe"});
+    sim::setProcesses(usual);
+    const UINT userScheme = sim::activePowerScheme();
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QSessionManager *session = app->findChild<QSessionManager *>();
+    QVERIFY(session);
+
+    bool sawRunning = false;
+    QStringList broken;
+    const auto expectUsersScheme = [&](const char *step) {
+        if (sim::activePowerScheme() != userScheme || programSchemeInstalled() ||
+            svEngine.getLastShutdown().isValid() || !sim::exitWindowsCalls().empty())
+            broken << QString::fromLatin1(step);
+    };
+    const auto tick = [&](const char *step) {
+        svEngine.setTreesSaved(-1.0); // every tick sets it anew
+        if (!QTest::qWaitFor([] { return svEngine.getTreesSaved() != -1.0; }, 5000))
+            broken << QStringLiteral("no tick ") + QString::fromLatin1(step);
+        expectUsersScheme(step);
+    };
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<MainDlg *>(widget);
+            if (!main || !main->isVisible())
+                continue;
+            probe.stop();
+            // Medium: the PC goes off after 4 hours, not while blocker.exe runs.
+            svEngine.setMode(1);
+            svEngine.setNoShutdownIf(QStringLiteral("blocker.exe"));
+            sawRunning = programSchemeInstalled() && sim::activePowerScheme() != userScheme;
+            emit app->commitDataRequest(*session);
+            expectUsersScheme("restored");
+            sim::setProcesses(blocked);
+            tick("listed process runs");
+            sim::setProcesses(usual);
+            tick("listed process ended");
+            svEngine.setMode(2);
+            expectUsersScheme("mode set");
+            sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
+            tick("idle past the PC-off time");
+            emit app->commitDataRequest(*session);
+            expectUsersScheme("second request");
+            tick("after the second request");
+            QMenu *menu = main->findChild<QMenu *>();
+            menu->actions().constLast()->trigger();
+            return;
+        }
+    });
+    probe.start(50);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(30000);
+
+    QCOMPARE(app->run(), 0);
+    QVERIFY(sawRunning);
+    expectUsersScheme("exit");
+    QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken at: ") + broken.join(", ")));
+    QVERIFY(!svEngine.isInitialised());
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    sim::setIdleMilliseconds(0);
 }
 
 int main(int argc, char **argv)
