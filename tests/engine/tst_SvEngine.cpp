@@ -64,6 +64,45 @@ QString runChild(const QString &when, int *exitCode)
     return QString::fromLatin1(child.readAllStandardOutput());
 }
 
+// Starts the engine with the named power times ("monitor", "disk", "pc") at one value and
+// unit: read from a Custom settings file, or set through the setters after the start.
+bool startWithTimes(SvEngine &engine, bool fromFile, const QStringList &times, int value,
+                    bool inMinutes)
+{
+    if (fromFile) {
+        QString adv;
+        for (const QString &time : times)
+            adv += QStringLiteral(" %1offtime=\"%2\" %1offinminutes=\"%3\"")
+                       .arg(time)
+                       .arg(value)
+                       .arg(inMinutes ? 1 : 0);
+        writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
+                                "</solvane>")
+                     .arg(adv)
+                     .toLatin1());
+    }
+    if (!engine.initialise())
+        return false;
+    if (fromFile)
+        return true;
+    for (const QString &time : times) {
+        if (time == QLatin1String("monitor"))
+            engine.setMonitorOffTime(value, inMinutes);
+        else if (time == QLatin1String("disk"))
+            engine.setDiskOffTime(value, inMinutes);
+        else
+            engine.setPCOffTime(value, inMinutes);
+    }
+    return true;
+}
+
+// Waits for one tick of the engine's own savings clock.
+bool nextTick(SvEngine &engine)
+{
+    engine.setTreesSaved(-1.0); // every tick sets it anew
+    return QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000);
+}
+
 // Only the user's own scheme exists, and it is the active one.
 bool onlyTheUsersScheme()
 {
@@ -237,8 +276,7 @@ private slots:
             (diskTerm ? hw.diskWatts(false) - hw.diskWatts(true) : 0) / 1000.0;
         sim::setIdleMilliseconds(DWORD(idleSeconds) * 1000);
         const double before = engine.getPowerSaved();
-        engine.setTreesSaved(-1.0); // every tick sets it anew
-        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(nextTick(engine));
         QCOMPARE(engine.getPowerSaved() - before, kW / 60.0 / 60.0);
         QCOMPARE(engine.getLastShutdown().isValid(), pcOff);
         QCOMPARE(int(sim::exitWindowsCalls().size()), pcOff ? 1 : 0);
@@ -310,26 +348,8 @@ private slots:
         QFETCH(bool, inMinutes);
         QFETCH(int, value);
         QFETCH(int, held);
-        const QString attribute =
-            time == QLatin1String("pc") ? QStringLiteral("pcoff") : time + "off";
         SvEngine engine;
-        if (fromFile) {
-            writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv %1time=\"%2\" "
-                                    "%1inminutes=\"%3\"/></solvane>")
-                         .arg(attribute)
-                         .arg(value)
-                         .arg(inMinutes ? 1 : 0)
-                         .toLatin1());
-            QVERIFY(engine.initialise());
-        } else {
-            QVERIFY(engine.initialise());
-            if (time == QLatin1String("monitor"))
-                engine.setMonitorOffTime(value, inMinutes);
-            else if (time == QLatin1String("disk"))
-                engine.setDiskOffTime(value, inMinutes);
-            else
-                engine.setPCOffTime(value, inMinutes);
-        }
+        QVERIFY(startWithTimes(engine, fromFile, {time}, value, inMinutes));
         const ULONG seconds = ULONG(held) * (inMinutes ? 60 : 3600);
         if (time == QLatin1String("monitor")) {
             QCOMPARE(engine.getMonitorOffTime(), held);
@@ -354,7 +374,7 @@ private slots:
         engine.saveSettings();
         QDomDocument doc;
         QVERIFY(doc.setContent(QByteArray::fromBase64(readRaw())));
-        QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(attribute + "time"),
+        QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(time + "offtime"),
                  QString::number(held));
     }
 
@@ -380,25 +400,10 @@ private slots:
         MockClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
         sim::setDrive(0, false);
         SvEngine engine;
-        if (fromFile) {
-            writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv monitorofftime=\"%1\" "
-                                    "monitoroffinminutes=\"%2\" diskofftime=\"%1\" "
-                                    "diskoffinminutes=\"%2\" pcofftime=\"%1\" "
-                                    "pcoffinminutes=\"%2\" noshutdownbefore=\"\"/></solvane>")
-                         .arg(value)
-                         .arg(inMinutes ? 1 : 0)
-                         .toLatin1());
-            QVERIFY(engine.initialise());
-        } else {
-            QVERIFY(engine.initialise());
-            engine.setMonitorOffTime(value, inMinutes);
-            engine.setDiskOffTime(value, inMinutes);
-            engine.setPCOffTime(value, inMinutes);
-        }
+        QVERIFY(startWithTimes(engine, fromFile, {"monitor", "disk", "pc"}, value, inMinutes));
         sim::setIdleMilliseconds(0);
         const double before = engine.getPowerSaved();
-        engine.setTreesSaved(-1.0); // every tick sets it anew
-        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(nextTick(engine));
         QVERIFY(!engine.getLastShutdown().isValid());
         QVERIFY(sim::exitWindowsCalls().empty());
         QCOMPARE(engine.getPowerSaved(), before);
@@ -591,8 +596,7 @@ private slots:
 
         sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
         const double before = engine.getPowerSaved();
-        engine.setTreesSaved(-1.0); // every tick sets it anew
-        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(nextTick(engine));
         QVERIFY(!engine.getLastShutdown().isValid());
         QVERIFY(sim::exitWindowsCalls().empty());
         QVERIFY(engine.getPowerSaved() > before);

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 #include <unistd.h>
 
 class tst_SvApplication : public QObject
@@ -42,6 +44,8 @@ private:
     static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
     static bool programSchemeInstalled();
     static QString moduleName() { return QString::fromLatin1(SV_MODULE_NAME); }
+    int runShowing(const std::function<void(MainDlg *)> &whenShown);
+    static void exitFromTheTray(MainDlg *main);
 };
 
 void tst_SvApplication::initTestCase()
@@ -62,6 +66,34 @@ bool tst_SvApplication::programSchemeInstalled()
         if (scheme.name == L"Solvane")
             return true;
     return false;
+}
+
+// Runs the start-up routine; once the main window shows, whenShown runs inside the event loop.
+// A watchdog ends a run that hangs with code 3.
+int tst_SvApplication::runShowing(const std::function<void(MainDlg *)> &whenShown)
+{
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<MainDlg *>(widget);
+            if (!main || !main->isVisible())
+                continue;
+            probe.stop();
+            whenShown(main);
+            return;
+        }
+    });
+    probe.start(50);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(30000);
+    return static_cast<SvApplication *>(QCoreApplication::instance())->run();
+}
+
+void tst_SvApplication::exitFromTheTray(MainDlg *main)
+{
+    main->findChild<QMenu *>()->actions().constLast()->trigger();
 }
 
 void tst_SvApplication::splashCutsAwayExactlyItsKeyColour()
@@ -161,28 +193,12 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     const UINT userScheme = sim::activePowerScheme();
 
     bool sawRunning = false;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *main = qobject_cast<MainDlg *>(widget);
-            if (!main || !main->isVisible())
-                continue;
-            probe.stop();
-            sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
-                         sim::activePowerScheme() != userScheme;
-            QMenu *menu = main->findChild<QMenu *>();
-            menu->actions().constLast()->trigger();
-            return;
-        }
+    const int code = runShowing([&](MainDlg *main) {
+        sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
+                     sim::activePowerScheme() != userScheme;
+        exitFromTheTray(main);
     });
-    probe.start(50);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    watchdog.start(20000);
-
-    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
-    QCOMPARE(app->run(), 0);
+    QCOMPARE(code, 0);
     QVERIFY(sawRunning);
     // aboutToQuit restored the user's scheme, deleted the program's and saved the settings.
     QVERIFY(!svEngine.isInitialised());
@@ -222,48 +238,32 @@ void tst_SvApplication::commitRequestLeavesTheUsersSchemeInForce()
             broken << QStringLiteral("no tick ") + QString::fromLatin1(step);
         expectUsersScheme(step);
     };
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *main = qobject_cast<MainDlg *>(widget);
-            if (!main || !main->isVisible())
-                continue;
-            probe.stop();
-            // Medium: the PC goes off after 4 hours, not while blocker.exe runs.
-            svEngine.setMode(1);
-            svEngine.setNoShutdownIf(QStringLiteral("blocker.exe"));
-            sawRunning = programSchemeInstalled() && sim::activePowerScheme() != userScheme;
-            emit app->commitDataRequest(*session);
-            expectUsersScheme("restored");
-            sim::setProcesses(blocked);
-            tick("listed process runs");
-            sim::setProcesses(usual);
-            tick("listed process ended");
-            svEngine.setMode(2);
-            expectUsersScheme("mode set");
-            sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
-            tick("idle past the PC-off time");
-            emit app->commitDataRequest(*session);
-            expectUsersScheme("second request");
-            tick("after the second request");
-            QMenu *menu = main->findChild<QMenu *>();
-            menu->actions().constLast()->trigger();
-            return;
-        }
+    const int code = runShowing([&](MainDlg *main) {
+        // Medium: the PC goes off after 4 hours, not while blocker.exe runs.
+        svEngine.setMode(1);
+        svEngine.setNoShutdownIf(QStringLiteral("blocker.exe"));
+        sawRunning = programSchemeInstalled() && sim::activePowerScheme() != userScheme;
+        emit app->commitDataRequest(*session);
+        expectUsersScheme("restored");
+        sim::setProcesses(blocked);
+        tick("listed process runs");
+        sim::setProcesses(usual);
+        tick("listed process ended");
+        svEngine.setMode(2);
+        expectUsersScheme("mode set");
+        sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
+        tick("idle past the PC-off time");
+        emit app->commitDataRequest(*session);
+        expectUsersScheme("second request");
+        tick("after the second request");
+        exitFromTheTray(main);
     });
-    probe.start(50);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    watchdog.start(30000);
-
-    QCOMPARE(app->run(), 0);
+    QCOMPARE(code, 0);
     QVERIFY(sawRunning);
     expectUsersScheme("exit");
     QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken at: ") + broken.join(", ")));
     QVERIFY(!svEngine.isInitialised());
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    sim::setIdleMilliseconds(0);
 }
 
 int main(int argc, char **argv)
