@@ -53,6 +53,25 @@ bool requiredLiterals(const QString &pattern, QStringList *runs)
     return true;
 }
 
+// Qt's expressions refuse a text that is not valid UTF-16, even for ".*". A malformed
+// driver string must still match as it did character by character: each lone surrogate
+// becomes U+FFFD, one character in its place.
+QString withoutLoneSurrogates(const QString &text)
+{
+    if (text.isValidUtf16())
+        return text;
+    QString clean = text;
+    const qsizetype size = clean.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = clean.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && clean.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            clean[i] = QChar::ReplacementCharacter;
+    }
+    return clean;
+}
+
 } // namespace
 
 DataTable::DataTable()
@@ -70,12 +89,14 @@ void DataTable::setName(const char *tableName)
 
 bool DataTable::lookup(const QString &text, int *low, int *high) const
 {
+    // The literal pre-check and the expression see the same text.
+    const QString clean = withoutLoneSurrogates(text);
     for (int i = 0; i < compiled.size(); ++i) {
         const Compiled &row = compiled.at(i);
         if (row.filtered) {
             qsizetype from = 0;
             for (const QString &literal : row.literals) {
-                from = text.indexOf(literal, from);
+                from = clean.indexOf(literal, from);
                 if (from < 0)
                     break;
                 from += literal.size();
@@ -83,7 +104,7 @@ bool DataTable::lookup(const QString &text, int *low, int *high) const
             if (from < 0)
                 continue;
         }
-        if (!row.expression.match(text).hasMatch())
+        if (!row.expression.match(clean).hasMatch())
             continue;
         if (low)
             *low = watts.at(i).low;

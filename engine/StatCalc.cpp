@@ -90,8 +90,9 @@ void StatCalc::onOneSecondTimeout()
         engine->setLastShutdown(QDateTime());
     }
 
+    // Once the user's own scheme is back in force, the PC is the user's to switch off.
     if (idle >= pcOffSeconds && pcOffSeconds != 0 && !lastShutdown.isValid() &&
-        engine->getPCOffController()->getAppliedTime(true) != 0) {
+        engine->getPCOffController()->getAppliedTime(true) != 0 && !engine->restored) {
         engine->setLastShutdown(now);
         engine->saveSettings();
         if (engine->isShutdownAction()) {

@@ -12,8 +12,9 @@
 #include <QtGlobal>
 
 #include <cstdlib>
+#include <limits>
 
-SvEngine::SvEngine() : initialised(false), clientId(0) {}
+SvEngine::SvEngine() : initialised(false), restored(false), clientId(0) {}
 
 SvEngine::~SvEngine()
 {
@@ -25,8 +26,10 @@ bool SvEngine::initialise()
 {
     if (initialised)
         return true;
-    if (powerSettings.init())
+    if (powerSettings.init()) {
         initialised = true;
+        restored = false;
+    }
     statCalc.start(this);
     data.pcOffController.setPowerSettings(&powerSettings);
     loadServerSettings();
@@ -37,8 +40,10 @@ bool SvEngine::initialise()
 
 bool SvEngine::uninitialise(bool save)
 {
-    if (initialised && powerSettings.restore())
+    if (initialised && powerSettings.restore()) {
         initialised = false;
+        restored = true;
+    }
     if (save)
         saveSettings();
     return !initialised;
@@ -89,6 +94,8 @@ void SvEngine::detectHardware()
 
 void SvEngine::checkNoShutdown()
 {
+    if (restored)
+        return;
     const bool running = isNoShutdownProcessRunning();
     const bool inMinutes = data.pcOffInMinutes;
     // A null time is earlier than every time of day.
@@ -127,6 +134,12 @@ void SvEngine::powerFailure()
     // The values stay in memory only; exit runs the exit list, so the destructors bring
     // the user's scheme back.
     std::exit(0);
+}
+
+void SvEngine::applyScheme()
+{
+    if (!restored && !powerSettings.apply())
+        powerFailure();
 }
 
 void SvEngine::setMode(int mode)
@@ -208,42 +221,53 @@ void SvEngine::setDefaults()
     data.lastShutdown = QDateTime();
 }
 
-static int toSeconds(int time, bool inMinutes)
-{
-    return inMinutes ? time * 60 : time * 3600;
-}
+namespace {
 
-static int toMinutes(int time, bool inMinutes)
+// A power time in the user's unit, held within 0 ... INT_MAX seconds, the range of the
+// clock's signed seconds (the scheme's 32-bit fields hold as much): a longer time becomes
+// the longest that fits, a negative one never. Its seconds and minutes cannot overflow.
+struct PowerTime
 {
-    return inMinutes ? time : time * 60;
-}
+    PowerTime(int time, bool inMinutes)
+        : unit(inMinutes ? 60 : 3600), time(qBound(0, time, std::numeric_limits<int>::max() / unit))
+    {
+    }
+    int seconds() const { return time * unit; }
+    int minutes() const { return time * unit / 60; }
+
+    int unit; // seconds per unit
+    int time;
+};
+
+} // namespace
 
 void SvEngine::setMonitorOffTime(int time, bool inMinutes)
 {
-    data.monitorOffTime = time;
+    const PowerTime held(time, inMinutes);
+    data.monitorOffTime = held.time;
     data.monitorOffInMinutes = inMinutes;
-    statCalc.setMonitorOffSeconds(toSeconds(time, inMinutes));
-    powerSettings.setMonitorTimeout(toMinutes(time, inMinutes));
-    if (!powerSettings.apply())
-        powerFailure();
+    statCalc.setMonitorOffSeconds(held.seconds());
+    powerSettings.setMonitorTimeout(held.minutes());
+    applyScheme();
 }
 
 void SvEngine::setDiskOffTime(int time, bool inMinutes)
 {
-    data.diskOffTime = time;
+    const PowerTime held(time, inMinutes);
+    data.diskOffTime = held.time;
     data.diskOffInMinutes = inMinutes;
-    statCalc.setDiskOffSeconds(toSeconds(time, inMinutes));
-    powerSettings.setDiskTimeout(toMinutes(time, inMinutes));
-    if (!powerSettings.apply())
-        powerFailure();
+    statCalc.setDiskOffSeconds(held.seconds());
+    powerSettings.setDiskTimeout(held.minutes());
+    applyScheme();
 }
 
 void SvEngine::setPCOffTime(int time, bool inMinutes)
 {
+    const PowerTime held(time, inMinutes);
     data.pcOffInMinutes = inMinutes;
-    statCalc.setPCOffSeconds(toSeconds(time, inMinutes));
-    data.pcOffController.setConfiguredTime(toMinutes(time, inMinutes));
-    if (!data.pcOffController.apply(toMinutes(time, inMinutes)))
+    statCalc.setPCOffSeconds(held.seconds());
+    data.pcOffController.setConfiguredTime(held.minutes());
+    if (!restored && !data.pcOffController.apply(held.minutes()))
         powerFailure();
 }
 
@@ -254,8 +278,7 @@ void SvEngine::setPCOffOption(int option)
         powerSettings.setShutdownAction();
     else if (option == 1)
         powerSettings.setHibernateAction();
-    if (!powerSettings.apply())
-        powerFailure();
+    applyScheme();
 }
 
 void SvEngine::setNoShutdownIf(const QString &names)

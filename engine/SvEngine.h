@@ -31,7 +31,10 @@ public:
     int getClientId() const { return clientId; }
 
     // Applying setters write and activate the power scheme at once; when the scheme
-    // cannot be written they tell the user and end the program.
+    // cannot be written they tell the user and end the program. Once uninitialise has brought
+    // the user's scheme back they only store, until the next successful initialise. Each time
+    // is held within 0 ... INT_MAX seconds: a longer one becomes the longest that fits, a
+    // negative one 0.
     void setMode(int mode);
     void applyLowPreset();
     void applyMediumPreset();
@@ -42,7 +45,8 @@ public:
     void setPCOffTime(int time, bool inMinutes);
     void setPCOffOption(int option);
 
-    // Arms or disarms the PC-off time by the never-shut-down rules; run every tick.
+    // Arms or disarms the PC-off time by the never-shut-down rules; run every tick. Does
+    // nothing once the user's scheme is back.
     void checkNoShutdown();
     bool isNoShutdownProcessRunning();
     bool isShutdownAction();
@@ -143,8 +147,13 @@ private:
     friend class StatCalc;
 
     void powerFailure();
+    // Writes and activates the program's scheme, or ends the program when it cannot.
+    void applyScheme();
 
     bool initialised;
+    // The user's scheme is back since the last successful initialise: nothing may write or
+    // activate the program's scheme, and the clock switches the PC off no more.
+    bool restored;
     EngineData data;
     Win32PowerSettings powerSettings;
     Win32HwInfo hwInfo;

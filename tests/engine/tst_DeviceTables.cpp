@@ -220,6 +220,51 @@ private slots:
         QCOMPARE(table(name)->lookup(text), matched);
     }
 
+    // Qt's expressions refuse a text that is not valid UTF-16, even for ".*". A lone surrogate
+    // stands for one character, so each text takes the row that its cleaned form takes.
+    void lookupTakesLoneSurrogatesAsOneCharacter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clean");
+        QTest::addColumn<int>("watts");
+        const QChar high(0xD800);
+        const QChar low(0xDC00);
+        const QChar replacement(QChar::ReplacementCharacter);
+        QTest::newRow("gfx, high surrogate at the end")
+            << "gfx" << QString("NVIDIA GeForce 7600 GS") + high
+            << QString("NVIDIA GeForce 7600 GS") + replacement << 14;
+        // ".?" between "Pentium" and "M" takes exactly one character.
+        QTest::newRow("cpu, low surrogate inside")
+            << "cpu" << QString("Intel Pentium") + low + "M 1.73GHz"
+            << QString("Intel Pentium") + replacement + "M 1.73GHz" << 13;
+        QTest::newRow("cpu, low before high is two characters")
+            << "cpu" << QString("Intel Pentium") + low + high + "M 1.73GHz"
+            << QString("Intel Pentium") + replacement + replacement + "M 1.73GHz" << 45;
+        QTest::newRow("gfx, catch-all") << "gfx" << QString("Matrox ") + high + low + low
+                                        << QString("Matrox ") + high + low + replacement << 6;
+        QTest::newRow("cpu, catch-all") << "cpu" << QString(high) << QString(replacement) << 45;
+        // A valid pair is one character already and stays as it is.
+        QTest::newRow("gfx, valid pair") << "gfx" << QString("GeForce 7600 GS ") + high + low
+                                         << QString("GeForce 7600 GS ") + high + low << 14;
+    }
+    void lookupTakesLoneSurrogatesAsOneCharacter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, clean);
+        QFETCH(int, watts);
+        QVERIFY(clean.isValidUtf16());
+        int low = -1;
+        int high = -1;
+        QVERIFY(table(name)->lookup(clean, &low, &high));
+        QCOMPARE(high, watts);
+        low = high = -1;
+        QVERIFY(table(name)->lookup(text, &low, &high));
+        QCOMPARE(low, watts);
+        QCOMPARE(high, watts);
+    }
+
     // The cached rows answer exactly as running every row's expression in turn.
     void lookupAgreesWithPlainMatching()
     {

@@ -353,7 +353,8 @@ private slots:
         f.engine.loadSettings();
         QCOMPARE(f.engine.getMode(), 3);
         QCOMPARE(f.engine.getPowerSaved(), real);
-        QCOMPARE(f.engine.getMonitorOffTime(), integer);
+        // The engine holds a negative time as never.
+        QCOMPARE(f.engine.getMonitorOffTime(), qMax(integer, 0));
         QCOMPARE(f.engine.isMonitorOffInMinutes(), flag);
         QCOMPARE(f.engine.getAccountRank(), integer);
         QCOMPARE(f.engine.getAddMySavings(), flag);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -46,6 +48,65 @@ const USER_POWER_POLICY &applied()
     static POWER_POLICY policy;
     policy = sim::appliedPowerPolicy();
     return policy.user;
+}
+
+// Runs this test program as the child of failingSchemeChild; its report and exit code.
+QString runChild(const QString &when, int *exitCode)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SV_FAILING_SCHEME"), when);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("child did not end normally");
+    *exitCode = child.exitCode();
+    return QString::fromLatin1(child.readAllStandardOutput());
+}
+
+// Starts the engine with the named power times ("monitor", "disk", "pc") at one value and
+// unit: read from a Custom settings file, or set through the setters after the start.
+bool startWithTimes(SvEngine &engine, bool fromFile, const QStringList &times, int value,
+                    bool inMinutes)
+{
+    if (fromFile) {
+        QString adv;
+        for (const QString &time : times)
+            adv += QStringLiteral(" %1offtime=\"%2\" %1offinminutes=\"%3\"")
+                       .arg(time)
+                       .arg(value)
+                       .arg(inMinutes ? 1 : 0);
+        writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
+                                "</solvane>")
+                     .arg(adv)
+                     .toLatin1());
+    }
+    if (!engine.initialise())
+        return false;
+    if (fromFile)
+        return true;
+    for (const QString &time : times) {
+        if (time == QLatin1String("monitor"))
+            engine.setMonitorOffTime(value, inMinutes);
+        else if (time == QLatin1String("disk"))
+            engine.setDiskOffTime(value, inMinutes);
+        else
+            engine.setPCOffTime(value, inMinutes);
+    }
+    return true;
+}
+
+// Waits for one tick of the engine's own savings clock.
+bool nextTick(SvEngine &engine)
+{
+    engine.setTreesSaved(-1.0); // every tick sets it anew
+    return QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000);
+}
+
+// Only the user's own scheme exists, and it is the active one.
+bool onlyTheUsersScheme()
+{
+    return sim::activePowerScheme() == 0 && sim::powerSchemes().size() == 1;
 }
 
 // A machine with one scheme of the user's, active, and hardware to detect.
@@ -215,8 +276,7 @@ private slots:
             (diskTerm ? hw.diskWatts(false) - hw.diskWatts(true) : 0) / 1000.0;
         sim::setIdleMilliseconds(DWORD(idleSeconds) * 1000);
         const double before = engine.getPowerSaved();
-        engine.setTreesSaved(-1.0); // every tick sets it anew
-        QVERIFY(QTest::qWaitFor([&] { return engine.getTreesSaved() != -1.0; }, 5000));
+        QVERIFY(nextTick(engine));
         QCOMPARE(engine.getPowerSaved() - before, kW / 60.0 / 60.0);
         QCOMPARE(engine.getLastShutdown().isValid(), pcOff);
         QCOMPARE(int(sim::exitWindowsCalls().size()), pcOff ? 1 : 0);
@@ -251,6 +311,106 @@ private slots:
         sim::setPwrShutdownAllowed(true);
         engine.setPCOffOption(0);
         QVERIFY(engine.isShutdownAction());
+    }
+
+    // Every power time is held within 0 ... INT_MAX seconds, the range of the clock's seconds:
+    // beyond it the largest time that fits, below 0 never. Through the file and the setters
+    // alike, for each of the three times in both units.
+    void timesStayWithinTheClocksRange_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("inMinutes");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("held");
+        const int intMax = std::numeric_limits<int>::max();
+        for (const bool fromFile : {true, false}) {
+            for (const char *time : {"monitor", "disk", "pc"}) {
+                for (const bool inMinutes : {true, false}) {
+                    const int largest = inMinutes ? 35791394 : 596523;
+                    const QList<QPair<int, int>> values{{largest, largest},
+                                                        {largest + 1, largest},
+                                                        {intMax, largest},
+                                                        {-1, 0},
+                                                        {std::numeric_limits<int>::min(), 0}};
+                    for (const auto &[value, held] : values)
+                        QTest::addRow("%s, %s, %s, %d", fromFile ? "file" : "setter", time,
+                                      inMinutes ? "minutes" : "hours", value)
+                            << fromFile << QString::fromLatin1(time) << inMinutes << value << held;
+                }
+            }
+        }
+    }
+    void timesStayWithinTheClocksRange()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(QString, time);
+        QFETCH(bool, inMinutes);
+        QFETCH(int, value);
+        QFETCH(int, held);
+        SvEngine engine;
+        QVERIFY(startWithTimes(engine, fromFile, {time}, value, inMinutes));
+        const ULONG seconds = ULONG(held) * (inMinutes ? 60 : 3600);
+        if (time == QLatin1String("monitor")) {
+            QCOMPARE(engine.getMonitorOffTime(), held);
+            QCOMPARE(engine.isMonitorOffInMinutes(), inMinutes);
+            QCOMPARE(applied().VideoTimeoutAc, seconds);
+            QCOMPARE(applied().VideoTimeoutDc, seconds);
+        } else if (time == QLatin1String("disk")) {
+            QCOMPARE(engine.getDiskOffTime(), held);
+            QCOMPARE(engine.isDiskOffInMinutes(), inMinutes);
+            QCOMPARE(applied().SpindownTimeoutAc, seconds);
+            QCOMPARE(applied().SpindownTimeoutDc, seconds);
+        } else {
+            QCOMPARE(engine.getPCOffController()->getConfiguredTime(inMinutes), held);
+            QCOMPARE(engine.getPCOffController()->getAppliedTime(inMinutes), held);
+            QCOMPARE(engine.isPCOffInMinutes(), inMinutes);
+            QCOMPARE(applied().IdleTimeoutAc, seconds);
+            QCOMPARE(applied().IdleTimeoutDc, seconds);
+        }
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+
+        // The file keeps what the engine holds, so the next start reads the same.
+        engine.saveSettings();
+        QDomDocument doc;
+        QVERIFY(doc.setContent(QByteArray::fromBase64(readRaw())));
+        QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(time + "offtime"),
+                 QString::number(held));
+    }
+
+    // Times whose seconds wrap in 32 bits turned negative (the user counted as idle past
+    // them) or short: a working user's PC must not be switched off, nor any device counted.
+    void hugeTimesLeaveTheWorkingUserAlone_data()
+    {
+        QTest::addColumn<bool>("fromFile");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("inMinutes");
+        QTest::newRow("file, one hour more than fits") << true << 596524 << false;
+        QTest::newRow("file, minutes whose scheme seconds wrap") << true << 71582789 << true;
+        QTest::newRow("setters, INT_MAX hours")
+            << false << std::numeric_limits<int>::max() << false;
+        QTest::newRow("setters, INT_MAX minutes")
+            << false << std::numeric_limits<int>::max() << true;
+    }
+    void hugeTimesLeaveTheWorkingUserAlone()
+    {
+        QFETCH(bool, fromFile);
+        QFETCH(int, value);
+        QFETCH(bool, inMinutes);
+        MockClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+        sim::setDrive(0, false);
+        SvEngine engine;
+        QVERIFY(startWithTimes(engine, fromFile, {"monitor", "disk", "pc"}, value, inMinutes));
+        sim::setIdleMilliseconds(0);
+        const double before = engine.getPowerSaved();
+        QVERIFY(nextTick(engine));
+        QVERIFY(!engine.getLastShutdown().isValid());
+        QVERIFY(sim::exitWindowsCalls().empty());
+        QCOMPARE(engine.getPowerSaved(), before);
+        const ULONG largest = inMinutes ? 35791394UL * 60 : 596523UL * 3600;
+        QCOMPARE(applied().VideoTimeoutAc, largest);
+        QCOMPARE(applied().SpindownTimeoutAc, largest);
+        QCOMPARE(applied().IdleTimeoutAc, largest);
     }
 
     void defaultsKeepTheUploadBookkeeping()
@@ -368,6 +528,9 @@ private slots:
                                      << "";
         QTest::newRow("while running") << "running"
                                        << "started, scheme in force: yes\n";
+        // The scheme refuses to be written until init succeeds: the first applier ends it.
+        QTest::newRow("after a failed init") << "failedinit"
+                                             << "";
     }
     void failingSchemeEndsTheProgram()
     {
@@ -375,20 +538,79 @@ private slots:
         QFETCH(QString, first);
         writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
         const QByteArray before = readRaw();
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SV_FAILING_SCHEME"), when);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-        const QString out = QString::fromLatin1(child.readAllStandardOutput());
+        int exitCode = -1;
+        const QString out = runChild(when, &exitCode);
         QCOMPARE(out, first + QStringLiteral("shown: ") + QLatin1String(kPowerError) +
                           QStringLiteral("\nscheme in force: no\n"));
+        QCOMPARE(exitCode, 0);
         QCOMPARE(readRaw(), before);
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
-        QCOMPARE(sim::powerSchemes().size(), size_t(1));
+        QVERIFY(onlyTheUsersScheme());
+    }
+
+    // Once the user's scheme is back (the session's commit request), the appliers write no
+    // scheme, so one that cannot be written shows nothing and ends nothing.
+    void restoredSchemeTakesNoWrite()
+    {
+        int exitCode = -1;
+        const QString out = runChild(QStringLiteral("restored"), &exitCode);
+        QCOMPARE(out, QStringLiteral("started, scheme in force: yes\n"
+                                     "restored, scheme in force: no\n"
+                                     "not ended\n"
+                                     "scheme in force: no\n"));
+        QCOMPARE(exitCode, 3);
+        QVERIFY(onlyTheUsersScheme());
+    }
+
+    // After the user's scheme is back, nothing installs the program's again until the next
+    // successful initialise: not the never-shut-down rules, not the setters; and the clock,
+    // counting on, never switches the PC off itself.
+    void restoredSchemeStaysUntilTheNextInitialise()
+    {
+        MockClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+        SvEngine engine;
+        QVERIFY(engine.initialise());
+        engine.setMode(1);
+        engine.setNoShutdownIf(QStringLiteral("blocker.exe"));
+        QVERIFY(engine.uninitialise(true));
+        QVERIFY(onlyTheUsersScheme());
+
+        const std::vector<sim::Process> usual = sim::processes();
+        std::vector<sim::Process> blocked = usual;
+        blocked.push_back({4321, L"blocker.exe"});
+        sim::setProcesses(blocked);
+        engine.checkNoShutdown();
+        QVERIFY(onlyTheUsersScheme());
+        sim::setProcesses(usual);
+        engine.checkNoShutdown();
+        QVERIFY(onlyTheUsersScheme());
+
+        // The setters still store.
+        engine.setMode(2);
+        engine.setPCOffTime(2, false);
+        engine.setPCOffOption(1);
+        QCOMPARE(engine.getMode(), 2);
+        QCOMPARE(engine.getMonitorOffTime(), 5);
+        QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 2);
+        QCOMPARE(engine.getPCOffOption(), 1);
+        QVERIFY(onlyTheUsersScheme());
+
+        sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
+        const double before = engine.getPowerSaved();
+        QVERIFY(nextTick(engine));
+        QVERIFY(!engine.getLastShutdown().isValid());
+        QVERIFY(sim::exitWindowsCalls().empty());
+        QVERIFY(engine.getPowerSaved() > before);
+        QVERIFY(onlyTheUsersScheme());
+
+        // A second request finds nothing to restore.
+        QVERIFY(engine.uninitialise(true));
+        QVERIFY(onlyTheUsersScheme());
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+
+        sim::setIdleMilliseconds(0);
+        QVERIFY(engine.initialise());
+        QVERIFY(sim::activePowerScheme() != 0);
+        QCOMPARE(applied().IdleTimeoutAc, ULONG(2 * 3600));
     }
 };
 
@@ -425,6 +647,20 @@ static int failingSchemeChild(const QByteArray &when)
     if (when == "startup") {
         sim::setCanUserWritePwrScheme(false);
         engine->initialise();
+    } else if (when == "failedinit") {
+        sim::setFailing("EnumPwrSchemes");
+        engine->initialise();
+    } else if (when == "restored") {
+        if (!engine->initialise())
+            return 2;
+        std::printf("started, ");
+        reportScheme();
+        engine->uninitialise(true);
+        std::printf("restored, ");
+        reportScheme();
+        sim::setCanUserWritePwrScheme(false);
+        engine->setMode(1);
+        engine->setPCOffTime(3, false);
     } else {
         if (!engine->initialise())
             return 2;

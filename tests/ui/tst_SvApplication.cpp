@@ -15,10 +15,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSessionManager>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -35,11 +38,14 @@ private slots:
     void anotherInstanceEndsTheStartAtOnce();
     void failedEngineShowsTheErrorAndEndsWithOne();
     void runsUntilTheTrayExitAndRestoresTheScheme();
+    void commitRequestLeavesTheUsersSchemeInForce();
 
 private:
     static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
     static bool programSchemeInstalled();
     static QString moduleName() { return QString::fromLatin1(SV_MODULE_NAME); }
+    int runShowing(const std::function<void(MainDlg *)> &whenShown);
+    static void exitFromTheTray(MainDlg *main);
 };
 
 void tst_SvApplication::initTestCase()
@@ -60,6 +66,34 @@ bool tst_SvApplication::programSchemeInstalled()
         if (scheme.name == L"Solvane")
             return true;
     return false;
+}
+
+// Runs the start-up routine; once the main window shows, whenShown runs inside the event loop.
+// A watchdog ends a run that hangs with code 3.
+int tst_SvApplication::runShowing(const std::function<void(MainDlg *)> &whenShown)
+{
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *main = qobject_cast<MainDlg *>(widget);
+            if (!main || !main->isVisible())
+                continue;
+            probe.stop();
+            whenShown(main);
+            return;
+        }
+    });
+    probe.start(50);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    watchdog.start(30000);
+    return static_cast<SvApplication *>(QCoreApplication::instance())->run();
+}
+
+void tst_SvApplication::exitFromTheTray(MainDlg *main)
+{
+    main->findChild<QMenu *>()->actions().constLast()->trigger();
 }
 
 void tst_SvApplication::splashCutsAwayExactlyItsKeyColour()
@@ -159,28 +193,12 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     const UINT userScheme = sim::activePowerScheme();
 
     bool sawRunning = false;
-    QTimer probe;
-    connect(&probe, &QTimer::timeout, [&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *main = qobject_cast<MainDlg *>(widget);
-            if (!main || !main->isVisible())
-                continue;
-            probe.stop();
-            sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
-                         sim::activePowerScheme() != userScheme;
-            QMenu *menu = main->findChild<QMenu *>();
-            menu->actions().constLast()->trigger();
-            return;
-        }
+    const int code = runShowing([&](MainDlg *main) {
+        sawRunning = svEngine.isInitialised() && programSchemeInstalled() &&
+                     sim::activePowerScheme() != userScheme;
+        exitFromTheTray(main);
     });
-    probe.start(50);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(3); });
-    watchdog.start(20000);
-
-    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
-    QCOMPARE(app->run(), 0);
+    QCOMPARE(code, 0);
     QVERIFY(sawRunning);
     // aboutToQuit restored the user's scheme, deleted the program's and saved the settings.
     QVERIFY(!svEngine.isInitialised());
@@ -188,6 +206,63 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     QVERIFY(!programSchemeInstalled());
     QVERIFY(QFileInfo::exists(settingsFile()));
     // The main window went with run.
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+// The session does not end after the commit request: the program runs on with the user's scheme
+// in force. The never-shut-down rules, the appliers and the idle time reaching the PC-off time
+// bring no scheme of the program's back and switch nothing off.
+void tst_SvApplication::commitRequestLeavesTheUsersSchemeInForce()
+{
+    const DWORD self = static_cast<DWORD>(::getpid());
+    sim::setCurrentProcessId(self);
+    const std::vector<sim::Process> usual{{self, moduleName().toStdWString()}};
+    std::vector<sim::Process> blocked = usual;
+    blocked.push_back({self + 1, L"blocker.exe"});
+    sim::setProcesses(usual);
+    const UINT userScheme = sim::activePowerScheme();
+    auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
+    QSessionManager *session = app->findChild<QSessionManager *>();
+    QVERIFY(session);
+
+    bool sawRunning = false;
+    QStringList broken;
+    const auto expectUsersScheme = [&](const char *step) {
+        if (sim::activePowerScheme() != userScheme || programSchemeInstalled() ||
+            svEngine.getLastShutdown().isValid() || !sim::exitWindowsCalls().empty())
+            broken << QString::fromLatin1(step);
+    };
+    const auto tick = [&](const char *step) {
+        svEngine.setTreesSaved(-1.0); // every tick sets it anew
+        if (!QTest::qWaitFor([] { return svEngine.getTreesSaved() != -1.0; }, 5000))
+            broken << QStringLiteral("no tick ") + QString::fromLatin1(step);
+        expectUsersScheme(step);
+    };
+    const int code = runShowing([&](MainDlg *main) {
+        // Medium: the PC goes off after 4 hours, not while blocker.exe runs.
+        svEngine.setMode(1);
+        svEngine.setNoShutdownIf(QStringLiteral("blocker.exe"));
+        sawRunning = programSchemeInstalled() && sim::activePowerScheme() != userScheme;
+        emit app->commitDataRequest(*session);
+        expectUsersScheme("restored");
+        sim::setProcesses(blocked);
+        tick("listed process runs");
+        sim::setProcesses(usual);
+        tick("listed process ended");
+        svEngine.setMode(2);
+        expectUsersScheme("mode set");
+        sim::setIdleMilliseconds(DWORD(5 * 3600) * 1000);
+        tick("idle past the PC-off time");
+        emit app->commitDataRequest(*session);
+        expectUsersScheme("second request");
+        tick("after the second request");
+        exitFromTheTray(main);
+    });
+    QCOMPARE(code, 0);
+    QVERIFY(sawRunning);
+    expectUsersScheme("exit");
+    QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("broken at: ") + broken.join(", ")));
+    QVERIFY(!svEngine.isInitialised());
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
