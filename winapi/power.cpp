@@ -1,6 +1,6 @@
 #include "winapi/power.h"
+#include "winapi/Core.h"
 #include "winapi/HostIdle.h"
-#include "winapi/SimCore.h"
 #include "winapi/SimPower.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "winapi/process.h"
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimProcess.h"
 
 #include <QString>

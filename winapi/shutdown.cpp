@@ -1,6 +1,6 @@
 #include "winapi/shutdown.h"
 
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimPower.h"
 #include "winapi/SimShutdown.h"
 
