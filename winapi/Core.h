@@ -23,6 +23,18 @@ bool failing(const char *function);
 // Callbacks run by sim::reset(), so each area can clear its simulated state.
 void addResetHook(std::function<void()> hook);
 
+// One area's in-memory simulated state: made on first use, set back to T() by
+// sim::reset(), and never destroyed, because objects with static lifetime (the
+// engine) still call the stand-in from their destructors at exit.
+template <class T> T &resettable()
+{
+    static T *state = [] {
+        addResetHook([] { *state = T(); });
+        return new T();
+    }();
+    return *state;
+}
+
 // Kernel objects behind HANDLEs (processes, files, tokens, ...).
 struct HandleObject
 {

@@ -13,9 +13,12 @@
 #include "winapi/base.h"
 #include "winapi/crypt.h"
 #include "winapi/hardware.h"
+#include "winapi/idle.h"
 #include "winapi/module.h"
 #include "winapi/power.h"
+#include "winapi/privilege.h"
 #include "winapi/process.h"
 #include "winapi/registry.h"
 #include "winapi/shutdown.h"
+#include "winapi/version.h"
 #endif
