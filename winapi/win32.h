@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include "winapi/base.h"
+#include "winapi/crt.h"
 #include "winapi/crypt.h"
 #include "winapi/hardware.h"
 #include "winapi/idle.h"
