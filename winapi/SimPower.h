@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-// The simulated power schemes live in the persisted machine state; the other
-// controls hold while the process runs and return to their defaults at
-// sim::reset(). Defaults: the user may write schemes, shutdown and hibernate
-// are allowed, the platform is NT and the user holds the shutdown privilege.
+// The power schemes are simulated in every run and live in the persisted machine
+// state; the permissions hold while the process runs and return to their defaults
+// at sim::reset(). Defaults: the user may write schemes, shutdown and hibernate are
+// allowed.
 namespace sim {
 
 struct PowerScheme
@@ -35,17 +35,5 @@ GLOBAL_POWER_POLICY appliedGlobalPowerPolicy();
 void setCanUserWritePwrScheme(bool canWrite);
 void setPwrShutdownAllowed(bool allowed);
 void setPwrHibernateAllowed(bool allowed);
-
-// The simulated clock stands still unless set.
-void setTickCount(DWORD milliseconds);
-void setLastInputTime(DWORD tickCount);
-void setIdleMilliseconds(DWORD milliseconds); // last input = tick count - milliseconds
-
-void setPlatformId(DWORD platformId);
-
-void setPrivilegeHeld(const std::wstring &name, bool held);
-bool isPrivilegeEnabled(const std::wstring &name);
-// Tokens opened with OpenProcessToken and not yet closed.
-int openTokenCount();
 
 } // namespace sim

@@ -1,6 +1,6 @@
 #include "winapi/crypt.h"
 
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimCrypt.h"
 
 #include <QDir>

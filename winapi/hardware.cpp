@@ -1,6 +1,6 @@
 #include "winapi/hardware.h"
+#include "winapi/Core.h"
 #include "winapi/HostHardware.h"
-#include "winapi/SimCore.h"
 #include "winapi/SimHardware.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "winapi/module.h"
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimModule.h"
 #include "winapi/power.h"
 

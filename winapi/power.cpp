@@ -1,6 +1,5 @@
 #include "winapi/power.h"
-#include "winapi/HostIdle.h"
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimPower.h"
 
 #include <QJsonArray>
@@ -8,49 +7,22 @@
 #include <QString>
 
 #include <algorithm>
-#include <cwchar>
-#include <cwctype>
-#include <set>
-#include <time.h>
 
 namespace {
 
-// ---- in-memory parts of the simulated machine ----
+using sim::PowerScheme;
 
-struct TokenObject : winapi_detail::HandleObject
-{
-    DWORD access = 0;
-};
-
-struct PowerSim
+// What the user and the machine allow; held in memory only.
+struct PowerPermissions
 {
     bool canWrite = true;
     bool shutdownAllowed = true;
     bool hibernateAllowed = true;
-    DWORD tickCount = 3600000; // an hour after boot
-    DWORD lastInput = 3600000;
-    DWORD platformId = VER_PLATFORM_WIN32_NT;
-    std::set<std::wstring> held{L"seshutdownprivilege", L"sechangenotifyprivilege"};
-    std::set<std::wstring> enabled{L"sechangenotifyprivilege"};
-    std::vector<HANDLE> tokens;
 };
 
-// Never destroyed, like the core: the engine's destructor runs at exit.
-PowerSim &powerSim()
+PowerPermissions &permissions()
 {
-    static PowerSim *s = [] {
-        winapi_detail::addResetHook([] { powerSim() = PowerSim(); });
-        return new PowerSim();
-    }();
-    return *s;
-}
-
-std::wstring lowered(const std::wstring &text)
-{
-    std::wstring out = text;
-    for (auto &c : out)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return out;
+    return winapi_detail::resettable<PowerPermissions>();
 }
 
 // ---- the persisted power schemes ----
@@ -158,23 +130,20 @@ template <class P> bool fromJson(const QJsonValue &value, P &policy)
     return true;
 }
 
-struct Scheme
+bool byIndex(const PowerScheme &a, const PowerScheme &b)
 {
-    UINT index = 0;
-    std::wstring name;
-    std::wstring description;
-    POWER_POLICY policy{};
-};
+    return a.index < b.index;
+}
 
 struct PowerState
 {
     UINT active = 0;
     GLOBAL_POWER_POLICY global{};
-    std::vector<Scheme> schemes; // ordered by index
+    std::vector<PowerScheme> schemes; // ordered by index
     POWER_POLICY applied{};
     GLOBAL_POWER_POLICY appliedGlobal{};
 
-    Scheme *find(UINT index)
+    PowerScheme *find(UINT index)
     {
         for (auto &s : schemes) {
             if (s.index == index)
@@ -291,7 +260,7 @@ PowerState powerStateFrom(const QJsonObject &state)
               fromJson(o.value(QStringLiteral("appliedGlobal")), s.appliedGlobal);
     for (const auto &v : o.value(QStringLiteral("schemes")).toArray()) {
         const QJsonObject so = v.toObject();
-        Scheme scheme;
+        PowerScheme scheme;
         scheme.index = static_cast<UINT>(so.value(QStringLiteral("index")).toDouble());
         scheme.name = so.value(QStringLiteral("name")).toString().toStdWString();
         scheme.description = so.value(QStringLiteral("description")).toString().toStdWString();
@@ -300,8 +269,7 @@ PowerState powerStateFrom(const QJsonObject &state)
     }
     if (!ok)
         return defaultPowerState();
-    std::sort(s.schemes.begin(), s.schemes.end(),
-              [](const Scheme &a, const Scheme &b) { return a.index < b.index; });
+    std::sort(s.schemes.begin(), s.schemes.end(), byIndex);
     return s;
 }
 
@@ -347,41 +315,6 @@ bool validPolicies(const GLOBAL_POWER_POLICY *global, const POWER_POLICY *policy
            (policy == nullptr || (policy->user.Revision == 1 && policy->mach.Revision == 1));
 }
 
-// ---- privileges ----
-
-struct PrivilegeName
-{
-    const wchar_t *name;
-    DWORD luid;
-};
-
-const PrivilegeName privilegeNames[] = {
-    {L"SeShutdownPrivilege", 19},     {L"SeDebugPrivilege", 20},
-    {L"SeChangeNotifyPrivilege", 23}, {L"SeRemoteShutdownPrivilege", 24},
-    {L"SeUndockPrivilege", 25},
-};
-
-const PrivilegeName *privilegeByName(const std::wstring &name)
-{
-    const std::wstring key = lowered(name);
-    for (const auto &p : privilegeNames) {
-        if (lowered(p.name) == key)
-            return &p;
-    }
-    return nullptr;
-}
-
-const PrivilegeName *privilegeByLuid(const LUID &luid)
-{
-    for (const auto &p : privilegeNames) {
-        if (luid.HighPart == 0 && luid.LowPart == p.luid)
-            return &p;
-    }
-    return nullptr;
-}
-
-HANDLE const currentProcessPseudoHandle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
-
 } // namespace
 
 // ---- sim controls ----
@@ -397,23 +330,17 @@ POWER_POLICY makePowerPolicy(UINT monitorMinutes, UINT diskMinutes, UINT idleMin
 
 std::vector<PowerScheme> powerSchemes()
 {
-    std::vector<PowerScheme> out;
-    for (const auto &s : readPower().schemes)
-        out.push_back({s.index, s.name, s.description, s.policy});
-    return out;
+    return readPower().schemes;
 }
 
 void setPowerSchemes(const std::vector<PowerScheme> &schemes, UINT active)
 {
     winapi_detail::modifyState([&](QJsonObject &state) {
         PowerState s = powerStateFrom(state);
-        s.schemes.clear();
-        for (const auto &scheme : schemes)
-            s.schemes.push_back({scheme.index, scheme.name, scheme.description, scheme.policy});
-        std::stable_sort(s.schemes.begin(), s.schemes.end(),
-                         [](const Scheme &a, const Scheme &b) { return a.index < b.index; });
+        s.schemes = schemes;
+        std::stable_sort(s.schemes.begin(), s.schemes.end(), byIndex);
         s.active = active;
-        if (const Scheme *a = s.find(active))
+        if (const PowerScheme *a = s.find(active))
             s.applied = a->policy;
         state.insert(powerKey, toJson(s));
     });
@@ -436,63 +363,17 @@ GLOBAL_POWER_POLICY appliedGlobalPowerPolicy()
 
 void setCanUserWritePwrScheme(bool canWrite)
 {
-    powerSim().canWrite = canWrite;
+    permissions().canWrite = canWrite;
 }
 
 void setPwrShutdownAllowed(bool allowed)
 {
-    powerSim().shutdownAllowed = allowed;
+    permissions().shutdownAllowed = allowed;
 }
 
 void setPwrHibernateAllowed(bool allowed)
 {
-    powerSim().hibernateAllowed = allowed;
-}
-
-void setTickCount(DWORD milliseconds)
-{
-    powerSim().tickCount = milliseconds;
-}
-
-void setLastInputTime(DWORD tickCount)
-{
-    powerSim().lastInput = tickCount;
-}
-
-void setIdleMilliseconds(DWORD milliseconds)
-{
-    powerSim().lastInput = powerSim().tickCount - milliseconds;
-}
-
-void setPlatformId(DWORD platformId)
-{
-    powerSim().platformId = platformId;
-}
-
-void setPrivilegeHeld(const std::wstring &name, bool held)
-{
-    const std::wstring key = lowered(name);
-    if (held) {
-        powerSim().held.insert(key);
-    } else {
-        powerSim().held.erase(key);
-        powerSim().enabled.erase(key);
-    }
-}
-
-bool isPrivilegeEnabled(const std::wstring &name)
-{
-    return powerSim().enabled.count(lowered(name)) != 0;
-}
-
-int openTokenCount()
-{
-    auto &tokens = powerSim().tokens;
-    tokens.erase(
-        std::remove_if(tokens.begin(), tokens.end(),
-                       [](HANDLE h) { return winapi_detail::handleAs<TokenObject>(h) == nullptr; }),
-        tokens.end());
-    return static_cast<int>(tokens.size());
+    permissions().hibernateAllowed = allowed;
 }
 
 } // namespace sim
@@ -543,7 +424,7 @@ BOOLEAN WINAPI ReadPwrScheme(UINT uiID, PPOWER_POLICY pPowerPolicy)
         return FALSE;
     }
     PowerState s = readPower();
-    const Scheme *scheme = s.find(uiID);
+    const PowerScheme *scheme = s.find(uiID);
     if (scheme == nullptr) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
@@ -568,7 +449,7 @@ BOOLEAN WINAPI CanUserWritePwrScheme()
 {
     if (winapi_detail::failing("CanUserWritePwrScheme"))
         return FALSE;
-    if (!powerSim().canWrite) {
+    if (!permissions().canWrite) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -580,7 +461,7 @@ BOOLEAN WINAPI WritePwrScheme(PUINT puiID, LPCWSTR lpszSchemeName, LPCWSTR lpszD
 {
     if (winapi_detail::failing("WritePwrScheme"))
         return FALSE;
-    if (!powerSim().canWrite) {
+    if (!permissions().canWrite) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -598,12 +479,11 @@ BOOLEAN WINAPI WritePwrScheme(PUINT puiID, LPCWSTR lpszSchemeName, LPCWSTR lpszD
     const std::wstring description = lpszDescription ? lpszDescription : L"";
     return changePower([&](PowerState &s) {
         // The scheme of that index is replaced, or created.
-        if (Scheme *existing = s.find(index)) {
+        if (PowerScheme *existing = s.find(index)) {
             *existing = {index, name, description, policy};
         } else {
             s.schemes.push_back({index, name, description, policy});
-            std::sort(s.schemes.begin(), s.schemes.end(),
-                      [](const Scheme &a, const Scheme &b) { return a.index < b.index; });
+            std::sort(s.schemes.begin(), s.schemes.end(), byIndex);
         }
         return true;
     });
@@ -619,7 +499,7 @@ BOOLEAN WINAPI SetActivePwrScheme(UINT uiID, PGLOBAL_POWER_POLICY lpGlobalPowerP
         return FALSE;
     }
     return changePower([&](PowerState &s) {
-        const Scheme *scheme = s.find(uiID);
+        const PowerScheme *scheme = s.find(uiID);
         if (scheme == nullptr) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return false;
@@ -642,8 +522,9 @@ BOOLEAN WINAPI DeletePwrScheme(UINT uiID)
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
-        const auto it = std::find_if(s.schemes.begin(), s.schemes.end(),
-                                     [&](const Scheme &scheme) { return scheme.index == uiID; });
+        const auto it =
+            std::find_if(s.schemes.begin(), s.schemes.end(),
+                         [&](const PowerScheme &scheme) { return scheme.index == uiID; });
         if (it == s.schemes.end()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return false;
@@ -657,165 +538,12 @@ BOOLEAN WINAPI IsPwrShutdownAllowed()
 {
     if (winapi_detail::failing("IsPwrShutdownAllowed"))
         return FALSE;
-    return powerSim().shutdownAllowed ? TRUE : FALSE;
+    return permissions().shutdownAllowed ? TRUE : FALSE;
 }
 
 BOOLEAN WINAPI IsPwrHibernateAllowed()
 {
     if (winapi_detail::failing("IsPwrHibernateAllowed"))
         return FALSE;
-    return powerSim().hibernateAllowed ? TRUE : FALSE;
-}
-
-// ---- idle time and tick count ----
-
-DWORD WINAPI GetTickCount()
-{
-    if (winapi_detail::simulated())
-        return powerSim().tickCount;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                    static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<DWORD>(ms); // wraps at 2^32 like Windows' count
-}
-
-BOOL WINAPI GetLastInputInfo(PLASTINPUTINFO plii)
-{
-    if (winapi_detail::failing("GetLastInputInfo"))
-        return FALSE;
-    if (plii == nullptr || plii->cbSize != sizeof(LASTINPUTINFO)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (winapi_detail::simulated()) {
-        plii->dwTime = powerSim().lastInput;
-        return TRUE;
-    }
-    // Without a display there is no input to see: the user counts as active.
-    unsigned long idle = 0;
-    if (!winapi_detail::hostIdleMilliseconds(idle))
-        idle = 0;
-    plii->dwTime = GetTickCount() - static_cast<DWORD>(idle);
-    return TRUE;
-}
-
-// ---- version ----
-
-BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation)
-{
-    if (winapi_detail::failing("GetVersionExW"))
-        return FALSE;
-    if (lpVersionInformation == nullptr ||
-        lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    const DWORD platform =
-        winapi_detail::simulated() ? powerSim().platformId : DWORD(VER_PLATFORM_WIN32_NT);
-    *lpVersionInformation = OSVERSIONINFOW{};
-    lpVersionInformation->dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    if (platform == VER_PLATFORM_WIN32_NT) {
-        lpVersionInformation->dwMajorVersion = 5;
-        lpVersionInformation->dwMinorVersion = 1;
-        lpVersionInformation->dwBuildNumber = 2600;
-        std::wcscpy(lpVersionInformation->szCSDVersion, L"Service Pack 3");
-    } else {
-        lpVersionInformation->dwMajorVersion = 4;
-        lpVersionInformation->dwMinorVersion = 90;
-        lpVersionInformation->dwBuildNumber = 3000;
-    }
-    lpVersionInformation->dwPlatformId = platform;
-    return TRUE;
-}
-
-// ---- token privileges ----
-
-HANDLE WINAPI GetCurrentProcess()
-{
-    return currentProcessPseudoHandle;
-}
-
-BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle)
-{
-    if (winapi_detail::failing("OpenProcessToken"))
-        return FALSE;
-    if (ProcessHandle != currentProcessPseudoHandle) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (TokenHandle == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto token = std::make_unique<TokenObject>();
-    token->access = DesiredAccess;
-    *TokenHandle = winapi_detail::newHandle(std::move(token));
-    powerSim().tokens.push_back(*TokenHandle);
-    return TRUE;
-}
-
-BOOL WINAPI LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid)
-{
-    if (winapi_detail::failing("LookupPrivilegeValueW"))
-        return FALSE;
-    if (!isEmptyText(lpSystemName) || lpName == nullptr || lpLuid == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const PrivilegeName *p = privilegeByName(lpName);
-    if (p == nullptr) {
-        SetLastError(ERROR_NO_SUCH_PRIVILEGE);
-        return FALSE;
-    }
-    lpLuid->LowPart = p->luid;
-    lpLuid->HighPart = 0;
-    return TRUE;
-}
-
-BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges,
-                                  PTOKEN_PRIVILEGES NewState, DWORD BufferLength,
-                                  PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength)
-{
-    (void)BufferLength;
-    (void)ReturnLength;
-    if (winapi_detail::failing("AdjustTokenPrivileges"))
-        return FALSE;
-    const auto *token = winapi_detail::handleAs<TokenObject>(TokenHandle);
-    if (token == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((token->access & TOKEN_ADJUST_PRIVILEGES) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    // The previous state is not modelled; the program asks for none.
-    if (PreviousState != nullptr || (!DisableAllPrivileges && NewState == nullptr)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto &s = powerSim();
-    if (DisableAllPrivileges) {
-        s.enabled.clear();
-        SetLastError(ERROR_SUCCESS);
-        return TRUE;
-    }
-    bool notAll = false;
-    for (DWORD i = 0; i < NewState->PrivilegeCount; ++i) {
-        const LUID_AND_ATTRIBUTES &entry = NewState->Privileges[i];
-        const PrivilegeName *p = privilegeByLuid(entry.Luid);
-        const std::wstring key = p ? lowered(p->name) : std::wstring();
-        if (p == nullptr || s.held.count(key) == 0) {
-            notAll = true;
-            continue;
-        }
-        if (entry.Attributes & SE_PRIVILEGE_ENABLED)
-            s.enabled.insert(key);
-        else
-            s.enabled.erase(key);
-    }
-    // Success even when some were not assigned; only the last error tells.
-    SetLastError(notAll ? ERROR_NOT_ALL_ASSIGNED : ERROR_SUCCESS);
-    return TRUE;
+    return permissions().hibernateAllowed ? TRUE : FALSE;
 }

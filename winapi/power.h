@@ -1,9 +1,8 @@
 #pragma once
 
-// Power schemes (POWRPROF, bound at run time through LoadLibraryW), the idle
-// time, the version call and token privileges.
+// Power schemes (POWRPROF, <powrprof.h>), which the program binds at run time
+// through LoadLibraryW.
 #include "winapi/base.h"
-#include "winapi/module.h"
 
 typedef unsigned char UCHAR;
 typedef UINT *PUINT;
@@ -131,7 +130,7 @@ typedef struct _GLOBAL_POWER_POLICY
 
 #define ERROR_REVISION_MISMATCH 1306L
 
-// POWRPROF. Name and description sizes are in bytes, terminating zero included.
+// Name and description sizes are in bytes, terminating zero included.
 typedef BOOLEAN(CALLBACK *PWRSCHEMESENUMPROC)(UINT uiIndex, DWORD dwName, LPWSTR sName,
                                               DWORD dwDesc, LPWSTR sDesc, PPOWER_POLICY pp,
                                               LPARAM lParam);
@@ -147,62 +146,3 @@ BOOLEAN WINAPI SetActivePwrScheme(UINT uiID, PGLOBAL_POWER_POLICY lpGlobalPowerP
 BOOLEAN WINAPI DeletePwrScheme(UINT uiID);
 BOOLEAN WINAPI IsPwrShutdownAllowed();
 BOOLEAN WINAPI IsPwrHibernateAllowed();
-
-// Idle time (USER32) and the tick count (KERNEL32).
-typedef struct tagLASTINPUTINFO
-{
-    UINT cbSize;
-    DWORD dwTime;
-} LASTINPUTINFO, *PLASTINPUTINFO;
-
-BOOL WINAPI GetLastInputInfo(PLASTINPUTINFO plii);
-DWORD WINAPI GetTickCount();
-
-// Version.
-#define VER_PLATFORM_WIN32s 0
-#define VER_PLATFORM_WIN32_WINDOWS 1
-#define VER_PLATFORM_WIN32_NT 2
-
-typedef struct _OSVERSIONINFOW
-{
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    WCHAR szCSDVersion[128];
-} OSVERSIONINFOW, *LPOSVERSIONINFOW;
-
-BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW lpVersionInformation);
-
-// Token privileges.
-typedef struct _LUID
-{
-    DWORD LowPart;
-    LONG HighPart;
-} LUID, *PLUID;
-
-typedef struct _LUID_AND_ATTRIBUTES
-{
-    LUID Luid;
-    DWORD Attributes;
-} LUID_AND_ATTRIBUTES;
-
-typedef struct _TOKEN_PRIVILEGES
-{
-    DWORD PrivilegeCount;
-    LUID_AND_ATTRIBUTES Privileges[1];
-} TOKEN_PRIVILEGES, *PTOKEN_PRIVILEGES;
-
-#define SE_PRIVILEGE_ENABLED 0x00000002L
-#define TOKEN_ADJUST_PRIVILEGES 0x0020
-#define TOKEN_QUERY 0x0008
-#define SE_SHUTDOWN_NAME L"SeShutdownPrivilege"
-#define ERROR_NO_SUCH_PRIVILEGE 1313L
-
-HANDLE WINAPI GetCurrentProcess();
-BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PHANDLE TokenHandle);
-BOOL WINAPI LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid);
-BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges,
-                                  PTOKEN_PRIVILEGES NewState, DWORD BufferLength,
-                                  PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);

@@ -1,5 +1,5 @@
 #include "winapi/registry.h"
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/SimRegistry.h"
 
 #include <QJsonObject>

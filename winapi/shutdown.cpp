@@ -1,7 +1,7 @@
 #include "winapi/shutdown.h"
 
-#include "winapi/SimCore.h"
-#include "winapi/SimPower.h"
+#include "winapi/Core.h"
+#include "winapi/SimPrivilege.h"
 #include "winapi/SimShutdown.h"
 
 #include <QJsonArray>

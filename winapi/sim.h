@@ -23,7 +23,10 @@ void clearFailures();
 } // namespace sim
 
 #include "winapi/SimCrypt.h"
+#include "winapi/SimIdle.h"
 #include "winapi/SimModule.h"
 #include "winapi/SimPower.h"
+#include "winapi/SimPrivilege.h"
 #include "winapi/SimProcess.h"
 #include "winapi/SimShutdown.h"
+#include "winapi/SimVersion.h"

@@ -11,11 +11,15 @@
 #include <windows.h>
 #else
 #include "winapi/base.h"
+#include "winapi/crt.h"
 #include "winapi/crypt.h"
 #include "winapi/hardware.h"
+#include "winapi/idle.h"
 #include "winapi/module.h"
 #include "winapi/power.h"
+#include "winapi/privilege.h"
 #include "winapi/process.h"
 #include "winapi/registry.h"
 #include "winapi/shutdown.h"
+#include "winapi/version.h"
 #endif

@@ -1,6 +1,6 @@
 #include "engine/win32/Win32PowerSettings.h"
 #include "skin/DialogSeam.h"
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/sim.h"
 
 #include <QApplication>

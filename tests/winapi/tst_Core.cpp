@@ -1,4 +1,4 @@
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/sim.h"
 #include "winapi/win32.h"
 
@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-class TestSimCore : public QObject
+class TestCore : public QObject
 {
     Q_OBJECT
 
@@ -72,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimCore)
-#include "tst_SimCore.moc"
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_Core.moc"

@@ -1,4 +1,4 @@
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/sim.h"
 
 #include <QDir>

@@ -7,9 +7,13 @@
 #include <functional>
 #include <memory>
 
-// Internals shared by the stand-in's sources; not for callers of the Windows API.
+// The stand-in's core, in force in every run: the switch to the simulated machine and
+// its failures, the kernel handles, the last error (base.h) and the machine state kept
+// between runs. Shared by the stand-in's sources; callers of the Windows API do not use
+// it, and tests control the simulated machine through sim.h.
 namespace winapi_detail {
 
+// True while a test has the simulated machine on (sim::enable()).
 bool simulated();
 
 // True when a test made the named function fail; sets the last error to
@@ -18,6 +22,18 @@ bool failing(const char *function);
 
 // Callbacks run by sim::reset(), so each area can clear its simulated state.
 void addResetHook(std::function<void()> hook);
+
+// One area's in-memory simulated state: made on first use, set back to T() by
+// sim::reset(), and never destroyed, because objects with static lifetime (the
+// engine) still call the stand-in from their destructors at exit.
+template <class T> T &resettable()
+{
+    static T *state = [] {
+        addResetHook([] { *state = T(); });
+        return new T();
+    }();
+    return *state;
+}
 
 // Kernel objects behind HANDLEs (processes, files, tokens, ...).
 struct HandleObject

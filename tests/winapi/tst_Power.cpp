@@ -1,4 +1,4 @@
-#include "winapi/SimCore.h"
+#include "winapi/Core.h"
 #include "winapi/sim.h"
 #include "winapi/win32.h"
 
@@ -6,7 +6,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -36,7 +35,7 @@ sim::PowerScheme scheme(UINT index, const std::wstring &name)
 
 } // namespace
 
-class TestSimPower : public QObject
+class TestPower : public QObject
 {
     Q_OBJECT
 
@@ -188,102 +187,7 @@ private slots:
         sim::reset();
         QVERIFY(GetProcAddress(lib, "DeletePwrScheme") != nullptr);
     }
-
-    void idleTime_data()
-    {
-        QTest::addColumn<DWORD>("tick");
-        QTest::addColumn<DWORD>("idle");
-        QTest::newRow("active") << DWORD(5000) << DWORD(0);
-        QTest::newRow("a minute") << DWORD(3600000) << DWORD(60000);
-        QTest::newRow("across the wrap") << DWORD(1000) << DWORD(5000);
-    }
-
-    void idleTime()
-    {
-        QFETCH(DWORD, tick);
-        QFETCH(DWORD, idle);
-        sim::setTickCount(tick);
-        sim::setIdleMilliseconds(idle);
-        QCOMPARE(GetTickCount(), tick);
-        LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
-        QVERIFY(GetLastInputInfo(&info));
-        QCOMPARE(DWORD(GetTickCount() - info.dwTime), idle);
-        info.cbSize = 4;
-        QVERIFY(!GetLastInputInfo(&info));
-    }
-
-    void hostClockAndIdle()
-    {
-        sim::disable();
-        // No display: nobody's input can be seen, so the user counts as active.
-        qunsetenv("DISPLAY");
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const DWORD expected = DWORD(std::uint64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-        const DWORD tick = GetTickCount();
-        QVERIFY(DWORD(tick - expected) < 1000);
-        LASTINPUTINFO info{sizeof(LASTINPUTINFO), 0};
-        QVERIFY(GetLastInputInfo(&info));
-        QVERIFY(DWORD(GetTickCount() - info.dwTime) < 1000);
-    }
-
-    void version_data()
-    {
-        QTest::addColumn<DWORD>("platform");
-        QTest::newRow("NT") << DWORD(VER_PLATFORM_WIN32_NT);
-        QTest::newRow("Windows 9x") << DWORD(VER_PLATFORM_WIN32_WINDOWS);
-    }
-
-    void version()
-    {
-        QFETCH(DWORD, platform);
-        sim::setPlatformId(platform);
-        OSVERSIONINFOW info{};
-        info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-        QVERIFY(GetVersionExW(&info));
-        QCOMPARE(info.dwPlatformId, platform);
-        info.dwOSVersionInfoSize = 276; // Windows' size, not this platform's
-        QVERIFY(!GetVersionExW(&info));
-    }
-
-    void privileges()
-    {
-        LUID luid{};
-        QVERIFY(LookupPrivilegeValueW(nullptr, L"seshutdownprivilege", &luid));
-        QCOMPARE(luid.LowPart, DWORD(19));
-        LUID unknown{};
-        QVERIFY(!LookupPrivilegeValueW(nullptr, L"SeNoSuchPrivilege", &unknown));
-        QCOMPARE(GetLastError(), DWORD(ERROR_NO_SUCH_PRIVILEGE));
-
-        HANDLE token = nullptr;
-        QVERIFY(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
-        QCOMPARE(sim::openTokenCount(), 1);
-        TOKEN_PRIVILEGES tp{1, {{luid, SE_PRIVILEGE_ENABLED}}};
-        QVERIFY(!sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
-        QVERIFY(AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr));
-        QCOMPARE(GetLastError(), DWORD(ERROR_SUCCESS));
-        QVERIFY(sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
-
-        // A privilege the user does not hold: the call succeeds, the last error tells.
-        LUID debug{};
-        QVERIFY(LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &debug));
-        TOKEN_PRIVILEGES dp{1, {{debug, SE_PRIVILEGE_ENABLED}}};
-        QVERIFY(AdjustTokenPrivileges(token, FALSE, &dp, sizeof dp, nullptr, nullptr));
-        QCOMPARE(GetLastError(), DWORD(ERROR_NOT_ALL_ASSIGNED));
-        QVERIFY(!sim::isPrivilegeEnabled(L"SeDebugPrivilege"));
-        QVERIFY(CloseHandle(token));
-        QCOMPARE(sim::openTokenCount(), 0);
-
-        // Adjusting needs the access right.
-        QVERIFY(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-        QVERIFY(!AdjustTokenPrivileges(token, FALSE, &tp, sizeof tp, nullptr, nullptr));
-        QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
-        QVERIFY(CloseHandle(token));
-
-        sim::reset();
-        QVERIFY(!sim::isPrivilegeEnabled(SE_SHUTDOWN_NAME));
-    }
 };
 
-QTEST_GUILESS_MAIN(TestSimPower)
-#include "tst_SimPower.moc"
+QTEST_GUILESS_MAIN(TestPower)
+#include "tst_Power.moc"

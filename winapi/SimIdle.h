@@ -1,0 +1,14 @@
+#pragma once
+
+#include "winapi/base.h"
+
+// The simulated clock and the user's last input; in effect while sim::enable() is
+// on. The clock stands still unless set: an hour after boot, with input just now,
+// until sim::reset().
+namespace sim {
+
+void setTickCount(DWORD milliseconds);
+void setLastInputTime(DWORD tickCount);
+void setIdleMilliseconds(DWORD milliseconds); // last input = tick count - milliseconds
+
+} // namespace sim
