@@ -225,6 +225,20 @@ QString escapeName(const QString &name)
     return out;
 }
 
+// Qt's XML reader (6.4) takes back attribute names of at most this many UTF-16 code units;
+// a longer one makes the whole file unreadable, or reads back as another name.
+const int kLongestName = 4096;
+
+// A user's attribute name in the per-user elements, or the empty text for an entry that is
+// not written: an empty user name, or one whose escaped form the reader could not take back.
+QString entryName(const QString &user)
+{
+    if (user.isEmpty())
+        return QString();
+    const QString name = escapeName(user);
+    return name.size() <= kLongestName ? name : QString();
+}
+
 QString unescapeName(const QString &name)
 {
     if (!name.contains(QLatin1String("_x")))
@@ -471,16 +485,18 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
     QDomElement stats = document.createElement(QStringLiteral("lastSentStats"));
     const QMap<QString, double> &kWh = engine->getLastSentStatsMap();
     for (auto it = kWh.cbegin(); it != kWh.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(stats, escapeName(it.key()), realText(it.value()));
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(stats, name, realText(it.value()));
     }
     e.appendChild(stats);
 
     QDomElement times = document.createElement(QStringLiteral("lastSentStatsTime"));
     const QMap<QString, QString> &sent = engine->getLastSentStatsTimeMap();
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(times, escapeName(it.key()), it.value());
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(times, name, it.value());
     }
     e.appendChild(times);
     root.appendChild(e);
