@@ -5,8 +5,9 @@
 #include "winapi/win32.h"
 
 #include <QDir>
-#include <QDomNamedNodeMap>
+#include <QDomAttr>
 #include <QRegularExpression>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +80,28 @@ QString attribute(const QDomElement &section, const char *name, const QString &f
 {
     const QString key = QLatin1String(name);
     return section.hasAttribute(key) ? section.attribute(key) : fallback;
+}
+
+// Every attribute of an element, each once, in no set order. QDomNamedNodeMap::item(i) walks
+// the map from its start, so an index loop over many users is quadratic. The DOM's own text
+// of the element without its children, <tag a="…" b="…"/>, names each attribute once in one
+// pass; it escapes every quote in a value, so the parts between quotes alternate between
+// " name=" and a value.
+QList<QDomAttr> attributesOf(QDomElement element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.cloneNode(false).save(stream, 0);
+    stream.flush();
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QList<QDomAttr> attributes;
+    attributes.reserve(parts.size() / 2);
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringView part = parts.at(i);
+        const QStringView name = part.sliced(part.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1);
+        attributes.append(element.attributeNode(name.toString()));
+    }
+    return attributes;
 }
 
 // XML 1.0 cannot carry most control characters, U+FFFE, U+FFFF or lone surrogates; a
@@ -415,11 +438,14 @@ bool SettingsFile::load(SvEngine *engine)
 
 void SettingsFile::setAttribute(QDomElement &element, const QString &name, const QString &value)
 {
+    // Looked up in the element's own hash: a search of the name list is quadratic.
+    const bool known = element.hasAttribute(name);
     element.setAttribute(name, xmlSafe(value));
+    if (known)
+        return;
     for (auto &entry : attributeOrder) {
         if (entry.first == element) {
-            if (!entry.second.contains(name))
-                entry.second.append(name);
+            entry.second.append(name);
             return;
         }
     }
@@ -560,17 +586,11 @@ void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
     engine->setLastLocalStats(readReal(attribute(section, "lastLocalStats", QStringLiteral("0"))));
 
     const QDomElement stats = section.firstChildElement(QStringLiteral("lastSentStats"));
-    const QDomNamedNodeMap kWh = stats.attributes();
-    for (int i = 0; i < kWh.count(); ++i) {
-        const QDomAttr attr = kWh.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(stats))
         engine->setLastSentStats(unescapeName(attr.name()), readReal(attr.value()));
-    }
     const QDomElement times = section.firstChildElement(QStringLiteral("lastSentStatsTime"));
-    const QDomNamedNodeMap sent = times.attributes();
-    for (int i = 0; i < sent.count(); ++i) {
-        const QDomAttr attr = sent.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(times))
         engine->setLastSentStatsTime(unescapeName(attr.name()), attr.value());
-    }
 }
 
 QByteArray SettingsFile::serialise() const

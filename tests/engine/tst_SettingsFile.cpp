@@ -556,6 +556,43 @@ private slots:
         QVERIFY(!f.engine.getLastSentStatsMap().contains(QStringLiteral("beta")));
     }
 
+    // Names and values as the reader gives them, whatever the values hold; the element's
+    // children are no entries.
+    void perUserEntriesReadExactly()
+    {
+        writeXml("<solvane><sys><lastSentStats a.b=\"1.5\" ns:c='2' d-e = \"3\">text \"q\" "
+                 "f=\"9\"<x f=\"4\"/></lastSentStats><lastSentStatsTime a.b=\"say "
+                 "&quot;hi&quot; = x\" ns:c=\" two  blanks \" d-e=\"&#xa;l&#x9;&lt;&gt;&amp;'\" "
+                 "g=\"\" h='\"'/></sys></solvane>");
+        Fixture f;
+        f.engine.loadSettings();
+        const QMap<QString, double> kWh{{"a.b", 1.5}, {"ns:c", 2.0}, {"d-e", 3.0}};
+        QCOMPARE(f.engine.getLastSentStatsMap(), kWh);
+        const QMap<QString, QString> sent{{"a.b", "say \"hi\" = x"},
+                                          {"ns:c", " two  blanks "},
+                                          {"d-e", "\nl\t<>&'"},
+                                          {"g", ""},
+                                          {"h", "\""}};
+        QCOMPARE(f.engine.getLastSentStatsTimeMap(), sent);
+    }
+
+    void manyUsersRoundTrip()
+    {
+        Fixture f;
+        f.engine.setDefaults();
+        for (int i = 0; i < 2000; ++i) {
+            const QString name =
+                i % 3 ? QStringLiteral("user%1").arg(i) : QStringLiteral("user %1@\"x\"").arg(i);
+            f.engine.setLastSentStats(name, i * 0.5);
+            f.engine.setLastSentStatsTime(name, QStringLiteral("t=\"%1\"").arg(i));
+        }
+        f.engine.saveSettings();
+        Fixture g;
+        g.engine.loadSettings();
+        QCOMPARE(g.engine.getLastSentStatsMap(), f.engine.getLastSentStatsMap());
+        QCOMPARE(g.engine.getLastSentStatsTimeMap(), f.engine.getLastSentStatsTimeMap());
+    }
+
     void valuesXmlCannotCarryAreDropped()
     {
         Fixture f;
