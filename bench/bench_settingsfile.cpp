@@ -19,29 +19,24 @@ QString filePath()
     return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
 }
 
-// An engine of its own for each size, since nothing takes entries out of its maps. Every
-// user has both entries, as after an upload; every tenth name has a blank and an at sign,
-// so it is written escaped. The file is saved once before the timing starts.
-struct Users
+// Every user has both entries, as after an upload; every tenth name has a blank and an at
+// sign, so it is written escaped. Plain setters only: saving needs no power scheme.
+void fill(SvEngine &engine, int users)
 {
-    explicit Users(benchmark::State &state)
-    {
-        // Starting loads the file, so the previous size's file goes first.
-        QFile::remove(filePath());
-        if (!engine.initialise())
-            state.SkipWithError("the engine does not start");
-        engine.setDefaults();
-        for (int i = 0; i < state.range(0); ++i) {
-            const QString name = i % 10 ? QStringLiteral("user%1").arg(i)
-                                        : QStringLiteral("user %1@mail.example").arg(i);
-            engine.setLastSentStats(name, i * 0.125);
-            engine.setLastSentStatsTime(name, QStringLiteral("Mon Jan 5 10:00:00 2009"));
-        }
-        engine.saveSettings();
+    for (int i = 0; i < users; ++i) {
+        const QString name = i % 10 ? QStringLiteral("user%1").arg(i)
+                                    : QStringLiteral("user %1@mail.example").arg(i);
+        engine.setLastSentStats(name, i * 0.125);
+        engine.setLastSentStatsTime(name, QStringLiteral("Mon Jan 5 10:00:00 2009"));
     }
-    ~Users() { engine.uninitialise(false); }
+}
+
+void writeFile(int users)
+{
     SvEngine engine;
-};
+    fill(engine, users);
+    engine.saveSettings();
+}
 
 QByteArray decodedFile()
 {
@@ -59,33 +54,42 @@ void count(benchmark::State &state, const SvEngine &engine)
 
 void BM_SetContentFloor(benchmark::State &state)
 {
-    Users users(state);
+    writeFile(int(state.range(0)));
     const QByteArray xml = decodedFile();
     for (auto _ : state) {
         QDomDocument document;
         if (!document.setContent(xml, false))
             state.SkipWithError("the file does not parse");
     }
-    count(state, users.engine);
+    state.counters["bytes"] = double(xml.size());
 }
 
-// Start-up's load: read, decode, parse, hand every value to the engine.
+// Start-up's load into an engine that holds no users yet: read, decode, parse, hand every
+// value to the engine (the stored times write its power scheme).
 void BM_LoadSettings(benchmark::State &state)
 {
-    Users users(state);
+    QFile::remove(filePath());
+    SvEngine engine;
+    if (!engine.initialise()) {
+        state.SkipWithError("the engine does not start");
+        return;
+    }
+    writeFile(int(state.range(0)));
     for (auto _ : state)
-        users.engine.loadSettings();
-    count(state, users.engine);
-    if (users.engine.getLastSentStatsTimeMap().size() != qsizetype(state.range(0)))
+        engine.loadSettings();
+    count(state, engine);
+    if (engine.getLastSentStatsTimeMap().size() != qsizetype(state.range(0)))
         state.SkipWithError("users lost on loading");
+    engine.uninitialise(false);
 }
 
 void BM_SaveSettings(benchmark::State &state)
 {
-    Users users(state);
+    SvEngine engine;
+    fill(engine, int(state.range(0)));
     for (auto _ : state)
-        users.engine.saveSettings();
-    count(state, users.engine);
+        engine.saveSettings();
+    count(state, engine);
 }
 
 // The sizes side by side: each load and save against the floor of the same size.

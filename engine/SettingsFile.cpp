@@ -86,7 +86,8 @@ QString attribute(const QDomElement &section, const char *name, const QString &f
 // the map from its start, so an index loop over many users is quadratic. The DOM's own text
 // of the element without its children, <tag a="…" b="…"/>, names each attribute once in one
 // pass; it escapes every quote in a value, so the parts between quotes alternate between
-// " name=" and a value.
+// " name=" and a value. (Reading that text with QXmlStreamReader would be exact too, but its
+// check for repeated names is quadratic itself.)
 QList<QDomAttr> attributesOf(QDomElement element)
 {
     QString text;
@@ -438,7 +439,8 @@ bool SettingsFile::load(SvEngine *engine)
 
 void SettingsFile::setAttribute(QDomElement &element, const QString &name, const QString &value)
 {
-    // Looked up in the element's own hash: a search of the name list is quadratic.
+    // A name set before keeps its place. The element's own hash tells at once; searching the
+    // list of names made saving quadratic.
     const bool known = element.hasAttribute(name);
     element.setAttribute(name, xmlSafe(value));
     if (known)
