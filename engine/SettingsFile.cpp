@@ -6,8 +6,9 @@
 #include "winapi/win32.h"
 
 #include <QDir>
-#include <QDomNamedNodeMap>
+#include <QDomAttr>
 #include <QRegularExpression>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +81,29 @@ QString attribute(const QDomElement &section, const char *name, const QString &f
 {
     const QString key = QLatin1String(name);
     return section.hasAttribute(key) ? section.attribute(key) : fallback;
+}
+
+// Every attribute of an element, each once, in no set order. QDomNamedNodeMap::item(i) walks
+// the map from its start, so an index loop over many users is quadratic. The DOM's own text
+// of the element without its children, <tag a="…" b="…"/>, names each attribute once in one
+// pass; it escapes every quote in a value, so the parts between quotes alternate between
+// " name=" and a value. (Reading that text with QXmlStreamReader would be exact too, but its
+// check for repeated names is quadratic itself.)
+QList<QDomAttr> attributesOf(QDomElement element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.cloneNode(false).save(stream, 0);
+    stream.flush();
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QList<QDomAttr> attributes;
+    attributes.reserve(parts.size() / 2);
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringView part = parts.at(i);
+        const QStringView name = part.sliced(part.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1);
+        attributes.append(element.attributeNode(name.toString()));
+    }
+    return attributes;
 }
 
 // XML 1.0 cannot carry most control characters, U+FFFE, U+FFFF or lone surrogates; a
@@ -224,6 +248,20 @@ QString escapeName(const QString &name)
         out += stands ? QString(name.at(i)) : escapedUnit(c);
     }
     return out;
+}
+
+// Qt's XML reader (6.4) takes back attribute names of at most this many UTF-16 code units;
+// a longer one makes the whole file unreadable, or reads back as another name.
+const int kLongestName = 4096;
+
+// A user's attribute name in the per-user elements, or the empty text for an entry that is
+// not written: an empty user name, or one whose escaped form the reader could not take back.
+QString entryName(const QString &user)
+{
+    if (user.isEmpty())
+        return QString();
+    const QString name = escapeName(user);
+    return name.size() <= kLongestName ? name : QString();
 }
 
 QString unescapeName(const QString &name)
@@ -402,11 +440,15 @@ bool SettingsFile::load(SvEngine *engine)
 
 void SettingsFile::setAttribute(QDomElement &element, const QString &name, const QString &value)
 {
+    // A name set before keeps its place. The element's own hash tells at once; searching the
+    // list of names made saving quadratic.
+    const bool known = element.hasAttribute(name);
     element.setAttribute(name, xmlSafe(value));
+    if (known)
+        return;
     for (auto &entry : attributeOrder) {
         if (entry.first == element) {
-            if (!entry.second.contains(name))
-                entry.second.append(name);
+            entry.second.append(name);
             return;
         }
     }
@@ -472,16 +514,18 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
     QDomElement stats = document.createElement(QStringLiteral("lastSentStats"));
     const QMap<QString, double> &kWh = engine->getLastSentStatsMap();
     for (auto it = kWh.cbegin(); it != kWh.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(stats, escapeName(it.key()), realText(it.value()));
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(stats, name, realText(it.value()));
     }
     e.appendChild(stats);
 
     QDomElement times = document.createElement(QStringLiteral("lastSentStatsTime"));
     const QMap<QString, QString> &sent = engine->getLastSentStatsTimeMap();
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(times, escapeName(it.key()), it.value());
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(times, name, it.value());
     }
     e.appendChild(times);
     root.appendChild(e);
@@ -545,17 +589,11 @@ void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
     engine->setLastLocalStats(readKWh(attribute(section, "lastLocalStats", QStringLiteral("0"))));
 
     const QDomElement stats = section.firstChildElement(QStringLiteral("lastSentStats"));
-    const QDomNamedNodeMap kWh = stats.attributes();
-    for (int i = 0; i < kWh.count(); ++i) {
-        const QDomAttr attr = kWh.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(stats))
         engine->setLastSentStats(unescapeName(attr.name()), readKWh(attr.value()));
-    }
     const QDomElement times = section.firstChildElement(QStringLiteral("lastSentStatsTime"));
-    const QDomNamedNodeMap sent = times.attributes();
-    for (int i = 0; i < sent.count(); ++i) {
-        const QDomAttr attr = sent.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(times))
         engine->setLastSentStatsTime(unescapeName(attr.name()), attr.value());
-    }
 }
 
 QByteArray SettingsFile::serialise() const
