@@ -1,6 +1,7 @@
 #include "engine/SettingsFile.h"
 
 #include "engine/Clock.h"
+#include "engine/EngineData.h"
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
 #include "winapi/win32.h"
@@ -533,7 +534,7 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
 
 void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
 {
-    engine->setMode(readInt(attribute(section, "mode", QStringLiteral("0"))));
+    engine->setMode(readInt(attribute(section, "mode", intText(DefaultMode))));
     engine->setTreesSaved(readReal(attribute(section, "trees", QStringLiteral("0"))));
     engine->setOilSaved(readReal(attribute(section, "oil", QStringLiteral("0"))));
     engine->setPowerSaved(readKWh(attribute(section, "power", QStringLiteral("0"))));
@@ -541,14 +542,19 @@ void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
 {
+    const Preset &fallback = presets[DefaultMode];
     engine->setMonitorOffTime(
-        readInt(attribute(section, "monitorofftime", QStringLiteral("15"))),
-        readFlag(attribute(section, "monitoroffinminutes", QStringLiteral("1"))));
-    engine->setDiskOffTime(readInt(attribute(section, "diskofftime", QStringLiteral("1"))),
-                           readFlag(attribute(section, "diskoffinminutes", QStringLiteral("0"))));
-    engine->setPCOffTime(readInt(attribute(section, "pcofftime", QStringLiteral("0"))),
-                         readFlag(attribute(section, "pcoffinminutes", QStringLiteral("0"))));
-    engine->setPCOffOption(readInt(attribute(section, "pcoffoption", QStringLiteral("0"))));
+        readInt(attribute(section, "monitorofftime", intText(fallback.monitorOff.time))),
+        readFlag(
+            attribute(section, "monitoroffinminutes", flagText(fallback.monitorOff.inMinutes))));
+    engine->setDiskOffTime(
+        readInt(attribute(section, "diskofftime", intText(fallback.diskOff.time))),
+        readFlag(attribute(section, "diskoffinminutes", flagText(fallback.diskOff.inMinutes))));
+    engine->setPCOffTime(
+        readInt(attribute(section, "pcofftime", intText(fallback.pcOff.time))),
+        readFlag(attribute(section, "pcoffinminutes", flagText(fallback.pcOff.inMinutes))));
+    engine->setPCOffOption(
+        readInt(attribute(section, "pcoffoption", intText(fallback.pcOffOption))));
     if (section.hasAttribute(QStringLiteral("noshutdownbefore")))
         engine->setNoShutdownBefore(
             readTime(section.attribute(QStringLiteral("noshutdownbefore"))));
@@ -559,13 +565,14 @@ void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
 {
-    engine->setUser(attribute(section, "user", QStringLiteral("solvane")));
+    engine->setUser(attribute(section, "user", QLatin1String(DefaultUser)));
     if (section.hasAttribute(QStringLiteral("protectedpassword")))
         engine->setPassword(
             unprotectPassword(section.attribute(QStringLiteral("protectedpassword"))));
     else
         engine->setPassword(attribute(section, "password", QString()));
-    engine->setAddMySavings(readFlag(attribute(section, "addmysavings", QStringLiteral("1"))));
+    engine->setAddMySavings(
+        readFlag(attribute(section, "addmysavings", flagText(DefaultAddMySavings))));
     engine->setAccountRank(readInt(attribute(section, "accountrank", QStringLiteral("0"))));
     engine->setAccountPCCount(readInt(attribute(section, "accountpccount", QStringLiteral("0"))));
     engine->setAccountTrees(readReal(attribute(section, "accounttrees", QStringLiteral("0"))));
@@ -575,12 +582,8 @@ void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadCommunication(const QDomElement &section, SvEngine *engine)
 {
-    engine->setUrlLogin(
-        attribute(section, "url_login",
-                  QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i")));
-    engine->setUrlStats(attribute(
-        section, "url_stats",
-        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s")));
+    engine->setUrlLogin(attribute(section, "url_login", QLatin1String(DefaultUrlLogin)));
+    engine->setUrlStats(attribute(section, "url_stats", QLatin1String(DefaultUrlStats)));
 }
 
 void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)

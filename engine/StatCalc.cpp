@@ -103,6 +103,6 @@ void StatCalc::onOneSecondTimeout()
 
     const double powerSaved = engine->getPowerSaved() + kW / 60.0 / 60.0;
     engine->setPowerSaved(powerSaved);
-    engine->setTreesSaved(powerSaved * 0.053);
-    engine->setOilSaved(powerSaved * 0.48);
+    engine->setTreesSaved(kWhToTrees(powerSaved));
+    engine->setOilSaved(kWhToOil(powerSaved));
 }

@@ -146,13 +146,13 @@ void SvEngine::setMode(int mode)
 {
     data.mode = mode;
     switch (mode) {
-    case 0:
+    case LowMode:
         applyLowPreset();
         break;
-    case 1:
+    case MediumMode:
         applyMediumPreset();
         break;
-    case 2:
+    case HighMode:
         applyHighPreset();
         break;
     default:
@@ -160,34 +160,38 @@ void SvEngine::setMode(int mode)
     }
 }
 
+namespace {
+
+// Through the applying setters, so the scheme is written once per setter, in this order.
+void applyPreset(SvEngine &engine, const Preset &preset)
+{
+    engine.setMonitorOffTime(preset.monitorOff.time, preset.monitorOff.inMinutes);
+    engine.setDiskOffTime(preset.diskOff.time, preset.diskOff.inMinutes);
+    engine.setPCOffTime(preset.pcOff.time, preset.pcOff.inMinutes);
+    engine.setPCOffOption(preset.pcOffOption);
+}
+
+} // namespace
+
 void SvEngine::applyLowPreset()
 {
-    setMonitorOffTime(15, true);
-    setDiskOffTime(1, false);
-    setPCOffTime(0, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[LowMode]);
 }
 
 void SvEngine::applyMediumPreset()
 {
-    setMonitorOffTime(10, true);
-    setDiskOffTime(30, true);
-    setPCOffTime(4, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[MediumMode]);
 }
 
 void SvEngine::applyHighPreset()
 {
-    setMonitorOffTime(5, true);
-    setDiskOffTime(15, true);
-    setPCOffTime(1, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[HighMode]);
 }
 
 void SvEngine::setDefaults()
 {
-    data.mode = 0;
-    applyLowPreset();
+    data.mode = DefaultMode;
+    applyPreset(*this, presets[DefaultMode]);
     data.treesSaved = 0.0;
     data.oilSaved = 0.0;
     data.powerSaved = 0.0;
@@ -207,17 +211,16 @@ void SvEngine::setDefaults()
     data.noShutdownBefore = QTime(0, 0, 0, 0);
     setNoShutdownIf(QString());
     data.signedIn = false;
-    data.user = QStringLiteral("solvane");
+    data.user = QLatin1String(DefaultUser);
     data.password.clear();
     data.accountTrees = 0.0;
     data.accountOil = 0.0;
     data.accountPower = 0.0;
-    data.addMySavings = true;
+    data.addMySavings = DefaultAddMySavings;
     data.accountRank = 0;
     data.accountPCCount = 0;
-    data.urlLogin = QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i");
-    data.urlStats =
-        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s");
+    data.urlLogin = QLatin1String(DefaultUrlLogin);
+    data.urlStats = QLatin1String(DefaultUrlStats);
     data.lastShutdown = QDateTime();
 }
 

@@ -450,6 +450,26 @@ private slots:
         QVERIFY(!f.engine.getLastShutdown().isValid());
     }
 
+    // The defaults that equal a freshly constructed engine's values: set otherwise first, so
+    // only the defaults can bring them back.
+    void absentAttributesTakeDefaultsOverOtherValues()
+    {
+        writeXml("<solvane><adv/><communication/></solvane>");
+        Fixture f;
+        f.engine.setDiskOffTime(7, true);
+        f.engine.setPCOffTime(5, true);
+        f.engine.setPCOffOption(1);
+        f.engine.setUrlStats(QStringLiteral("/other"));
+        f.engine.loadSettings();
+        QCOMPARE(f.engine.getDiskOffTime(), 1);
+        QVERIFY(!f.engine.isDiskOffInMinutes());
+        QCOMPARE(f.engine.getPCOffController()->getConfiguredTime(true), 0);
+        QVERIFY(!f.engine.isPCOffInMinutes());
+        QCOMPARE(f.engine.getPCOffOption(), 0);
+        QCOMPARE(f.engine.getUrlStats(),
+                 QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s"));
+    }
+
     void emptyAttributesReadEmpty()
     {
         writeXml("<solvane><adv monitorofftime=\"\" monitoroffinminutes=\"\" diskofftime=\"\" "
