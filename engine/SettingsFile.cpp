@@ -4,7 +4,7 @@
 #include "engine/EngineData.h"
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
-#include "winapi/win32.h"
+#include "engine/win32/Win32DataProtection.h"
 
 #include <QDir>
 #include <QDomAttr>
@@ -287,16 +287,7 @@ QString protectPassword(const QString &password)
 {
     if (password.isEmpty())
         return QString();
-    QByteArray plain = password.toUtf8();
-    DATA_BLOB in;
-    in.cbData = DWORD(plain.size());
-    in.pbData = reinterpret_cast<BYTE *>(plain.data());
-    DATA_BLOB out = {0, nullptr};
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return QString();
-    const QByteArray blob(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
-    LocalFree(out.pbData);
-    return QString::fromLatin1(blob.toBase64());
+    return QString::fromLatin1(Win32DataProtection::protect(password.toUtf8()).toBase64());
 }
 
 QString unprotectPassword(const QString &text)
@@ -304,17 +295,7 @@ QString unprotectPassword(const QString &text)
     const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
     if (blob.isEmpty())
         return QString();
-    DATA_BLOB in;
-    in.cbData = DWORD(blob.size());
-    in.pbData = reinterpret_cast<BYTE *>(const_cast<char *>(blob.data()));
-    DATA_BLOB out = {0, nullptr};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &out))
-        return QString();
-    const QString password =
-        QString::fromUtf8(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
-    LocalFree(out.pbData);
-    return password;
+    return QString::fromUtf8(Win32DataProtection::unprotect(blob));
 }
 
 // A save killed before its rename leaves its temporary file beside the settings file.
