@@ -30,8 +30,6 @@ QString settingsPath()
     return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
 }
 
-} // namespace
-
 void start()
 {
     const QByteArray tmp =
@@ -65,6 +63,8 @@ void start()
     sim::enable();
     sim::keepStateInMemory(true);
 }
+
+} // namespace
 
 void freshMachine()
 {
@@ -122,3 +122,9 @@ void fail(const char *what)
 }
 
 } // namespace FuzzEnvironment
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzEnvironment::start();
+    return 0;
+}

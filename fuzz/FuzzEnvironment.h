@@ -4,12 +4,10 @@
 
 class SvEngine;
 
-// What every fuzz target sets up once per process, and the helpers they share.
-namespace FuzzEnvironment {
-
-// A home folder of its own under $TMPDIR (so parallel workers never meet), the offscreen
+// What the fuzz targets share. Linking it also gives each target libFuzzer's initialise:
+// a home folder of its own under $TMPDIR (so parallel workers never meet), the offscreen
 // application, and the stand-in's simulated machine.
-void start();
+namespace FuzzEnvironment {
 
 // Back to a fresh simulated machine with one scheme of the user's, active, that switches
 // nothing off: the times the engine holds before a file applies any.

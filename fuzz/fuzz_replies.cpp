@@ -33,7 +33,15 @@ public:
 };
 
 // One engine for every run, never started: the client needs only its values.
-SvEngine *engine = nullptr;
+SvEngine &engine()
+{
+    static SvEngine *e = [] {
+        auto *made = new SvEngine;
+        made->loadServerSettings();
+        return made;
+    }();
+    return *e;
+}
 
 // The figures a run can change, back to those of a PC that never uploaded.
 void resetFigures(SvEngine &e)
@@ -54,21 +62,13 @@ void resetFigures(SvEngine &e)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzEnvironment::start();
-    engine = new SvEngine;
-    engine->loadServerSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QList<QByteArray> replies =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))
             .split('\0')
             .mid(0, MaxReplies);
-    SvEngine &e = *engine;
+    SvEngine &e = engine();
     resetFigures(e);
 
     ReplyClient client(&e);
