@@ -349,18 +349,34 @@ QString SettingsDlg::formatNumber(double value)
 // ---------------------------------------------------------------------------------------------
 // Display operations
 
-void SettingsDlg::showWatts(QLabel *label, int watts)
+namespace {
+QString fixed4(double value)
 {
-    label->setText(QString::asprintf("%d watt(s)", watts));
+    return QString::asprintf("%0.4f", value);
 }
 
-void SettingsDlg::showTime(QLabel *general, QLineEdit *field, QRadioButton *minutes,
-                           QRadioButton *hours, int time, bool inMinutes)
+QString wattsText(int watts)
+{
+    return QString::asprintf("%d watt(s)", watts);
+}
+
+QString offTimeText(int time, bool inMinutes)
 {
     if (time == 0)
-        general->setText("Never");
-    else
-        general->setText(QString::number(time) + (inMinutes ? " minute(s)" : " hour(s)"));
+        return QStringLiteral("Never");
+    return QString::number(time) + (inMinutes ? " minute(s)" : " hour(s)");
+}
+
+// The account's figures are shown as their "%0.4f" text reads back, then grouped.
+double rounded4(double value)
+{
+    return fixed4(value).toDouble();
+}
+} // namespace
+
+void SettingsDlg::showTimeField(QLineEdit *field, QRadioButton *minutes, QRadioButton *hours,
+                                int time, bool inMinutes)
+{
     field->setText(QString::number(time));
     (inMinutes ? minutes : hours)->setChecked(true);
 }
@@ -399,165 +415,130 @@ void SettingsDlg::showMode(int mode, bool displayOnly)
 
 void SettingsDlg::showTreesSaved(double trees, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setTreesSaved(trees);
-    ui.generalTreesSaved->setText(QString::asprintf("%0.4f", trees));
+    display(ui.generalTreesSaved, fixed4(trees), displayOnly, &SvEngine::setTreesSaved, trees);
 }
 
 void SettingsDlg::showOilSaved(double oil, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setOilSaved(oil);
-    ui.generalOilSaved->setText(QString::asprintf("%0.4f", oil));
+    display(ui.generalOilSaved, fixed4(oil), displayOnly, &SvEngine::setOilSaved, oil);
 }
 
 void SettingsDlg::showPowerSaved(double kWh, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setPowerSaved(kWh);
-    ui.generalPowerSaved->setText(QString::asprintf("%0.4f", kWh));
+    display(ui.generalPowerSaved, fixed4(kWh), displayOnly, &SvEngine::setPowerSaved, kWh);
 }
 
 void SettingsDlg::showUnoptimisedWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setUnoptimisedWatts(watts);
-    showWatts(ui.generalUnoptimisedPower, watts);
+    display(ui.generalUnoptimisedPower, wattsText(watts), displayOnly,
+            &SvEngine::setUnoptimisedWatts, watts);
 }
 
 void SettingsDlg::showOptimisedWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setOptimisedWatts(watts);
-    showWatts(ui.generalOptimisedPower, watts);
+    display(ui.generalOptimisedPower, wattsText(watts), displayOnly, &SvEngine::setOptimisedWatts,
+            watts);
 }
 
 void SettingsDlg::showWattsSaved(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setWattsSaved(watts);
-    showWatts(ui.generalYouSave, watts);
+    display(ui.generalYouSave, wattsText(watts), displayOnly, &SvEngine::setWattsSaved, watts);
 }
 
 void SettingsDlg::showMonitorWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setMonitorWatts(watts);
-    showWatts(ui.mypowerMonitorWatt, watts);
+    display(ui.mypowerMonitorWatt, wattsText(watts), displayOnly, &SvEngine::setMonitorWatts,
+            watts);
 }
 
 void SettingsDlg::showDiskWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setDiskWatts(watts);
-    showWatts(ui.mypowerHDDWatt, watts);
+    display(ui.mypowerHDDWatt, wattsText(watts), displayOnly, &SvEngine::setDiskWatts, watts);
 }
 
 void SettingsDlg::showCPUWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setCPUWatts(watts);
-    showWatts(ui.mypowerCPUWatt, watts);
+    display(ui.mypowerCPUWatt, wattsText(watts), displayOnly, &SvEngine::setCPUWatts, watts);
 }
 
 void SettingsDlg::showGFXWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setGFXWatts(watts);
-    showWatts(ui.mypowerGFXWatt, watts);
+    display(ui.mypowerGFXWatt, wattsText(watts), displayOnly, &SvEngine::setGFXWatts, watts);
 }
 
 void SettingsDlg::showOtherWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setOtherWatts(watts);
-    showWatts(ui.mypowerOtherWatt, watts);
+    display(ui.mypowerOtherWatt, wattsText(watts), displayOnly, &SvEngine::setOtherWatts, watts);
 }
 
 void SettingsDlg::showTotalWatts(int watts, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setTotalWatts(watts);
-    showWatts(ui.mypowerTotalWatt, watts);
+    display(ui.mypowerTotalWatt, wattsText(watts), displayOnly, &SvEngine::setTotalWatts, watts);
 }
 
 void SettingsDlg::showPCOffOption(int option, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setPCOffOption(option);
-    if (option == 0) {
-        ui.advancedPCShutDown->setChecked(true);
-        ui.generalPCTimeDesc->setText(tr("Shutdown PC after"));
-    } else {
-        ui.advancedPCHibernate->setChecked(true);
-        ui.generalPCTimeDesc->setText(tr("Hibernate PC after"));
-    }
+    display(ui.generalPCTimeDesc, option == 0 ? tr("Shutdown PC after") : tr("Hibernate PC after"),
+            displayOnly, &SvEngine::setPCOffOption, option);
+    (option == 0 ? ui.advancedPCShutDown : ui.advancedPCHibernate)->setChecked(true);
 }
 
 void SettingsDlg::showMonitorOffTime(int time, bool inMinutes, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setMonitorOffTime(time, inMinutes);
-    showTime(ui.generalMonitorTime, ui.advancedMonitorOffTime, ui.advancedMonitorOffTimeMinutes,
-             ui.advancedMonitorOffTimeHours, time, inMinutes);
+    display(ui.generalMonitorTime, offTimeText(time, inMinutes), displayOnly,
+            &SvEngine::setMonitorOffTime, time, inMinutes);
+    showTimeField(ui.advancedMonitorOffTime, ui.advancedMonitorOffTimeMinutes,
+                  ui.advancedMonitorOffTimeHours, time, inMinutes);
 }
 
 void SettingsDlg::showDiskOffTime(int time, bool inMinutes, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setDiskOffTime(time, inMinutes);
-    showTime(ui.generalDiskTime, ui.advancedDisksTime, ui.advancedDisksTimeMinutes,
-             ui.advancedDisksTimeHours, time, inMinutes);
+    display(ui.generalDiskTime, offTimeText(time, inMinutes), displayOnly,
+            &SvEngine::setDiskOffTime, time, inMinutes);
+    showTimeField(ui.advancedDisksTime, ui.advancedDisksTimeMinutes, ui.advancedDisksTimeHours,
+                  time, inMinutes);
 }
 
 void SettingsDlg::showPCOffTime(int time, bool inMinutes, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setPCOffTime(time, inMinutes);
-    showTime(ui.generalPCTime, ui.advancedPCTime, ui.advancedPCMinutes, ui.advancedPCHours, time,
-             inMinutes);
+    display(ui.generalPCTime, offTimeText(time, inMinutes), displayOnly, &SvEngine::setPCOffTime,
+            time, inMinutes);
+    showTimeField(ui.advancedPCTime, ui.advancedPCMinutes, ui.advancedPCHours, time, inMinutes);
 }
 
 void SettingsDlg::showNoShutdownIf(const QString &names, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setNoShutdownIfList(names.split(',', Qt::SkipEmptyParts));
-    ui.advancedNeverShutdownIf->setText(names);
+    display(ui.advancedNeverShutdownIf, names, displayOnly, &SvEngine::setNoShutdownIfList,
+            names.split(',', Qt::SkipEmptyParts));
 }
 
 void SettingsDlg::showAccountRank(int rank, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setAccountRank(rank);
-    ui.myaccountRank->setText(QString::number(rank));
+    display(ui.myaccountRank, QString::number(rank), displayOnly, &SvEngine::setAccountRank, rank);
 }
 
 void SettingsDlg::showAccountPCCount(int count, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setAccountPCCount(count);
-    ui.myaccountPCCount->setText(QString::number(count));
+    display(ui.myaccountPCCount, QString::number(count), displayOnly, &SvEngine::setAccountPCCount,
+            count);
 }
 
 void SettingsDlg::showAccountTrees(double trees, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setAccountTrees(trees);
-    ui.myaccountTrees->setText(formatNumber(QString::asprintf("%0.4f", trees).toDouble()));
+    display(ui.myaccountTrees, formatNumber(rounded4(trees)), displayOnly,
+            &SvEngine::setAccountTrees, trees);
 }
 
 void SettingsDlg::showAccountOil(double oil, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setAccountOil(oil);
-    ui.myaccountOil->setText(formatNumber(QString::asprintf("%0.4f", oil).toDouble()));
+    display(ui.myaccountOil, formatNumber(rounded4(oil)), displayOnly, &SvEngine::setAccountOil,
+            oil);
 }
 
 void SettingsDlg::showAccountPower(double kWh, bool displayOnly)
 {
-    if (!displayOnly && engineLive())
-        engine->setAccountPower(kWh);
-    ui.myaccountPower->setText(formatNumber(QString::asprintf("%0.4f", kWh).toDouble()));
+    display(ui.myaccountPower, formatNumber(rounded4(kWh)), displayOnly, &SvEngine::setAccountPower,
+            kWh);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -744,19 +725,13 @@ void SettingsDlg::onPCTimeHoursClicked()
 
 void SettingsDlg::onShutdownClicked()
 {
-    if (engineLive())
-        engine->setPCOffOption(0);
-    ui.advancedPCShutDown->setChecked(true);
-    ui.generalPCTimeDesc->setText(tr("Shutdown PC after"));
+    showPCOffOption(0, false);
     switchToCustom();
 }
 
 void SettingsDlg::onHibernateClicked()
 {
-    if (engineLive())
-        engine->setPCOffOption(1);
-    ui.advancedPCHibernate->setChecked(true);
-    ui.generalPCTimeDesc->setText(tr("Hibernate PC after"));
+    showPCOffOption(1, false);
     switchToCustom();
 }
 
@@ -851,18 +826,14 @@ void SettingsDlg::onWelcomeToAccountInfoClick()
 void SettingsDlg::onUserEditFinished()
 {
     const QString user = ui.myaccountUser->text();
-    if (engineLive())
-        engine->setUser(user);
-    ui.myaccountUser->setText(user);
+    display(ui.myaccountUser, user, false, &SvEngine::setUser, user);
     ui.myaccountUserRankings->setText(user);
 }
 
 void SettingsDlg::onPasswordEditFinished()
 {
     const QString password = ui.myaccountPassword->text();
-    if (engineLive())
-        engine->setPassword(password);
-    ui.myaccountPassword->setText(password);
+    display(ui.myaccountPassword, password, false, &SvEngine::setPassword, password);
 }
 
 void SettingsDlg::onSignInClick()
