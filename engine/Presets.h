@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iterator>
+#include <limits>
 
 // The power modes and the times their presets set. The engine applies them, the settings
 // file reads its defaults from them and the settings window shows them, so a label cannot
@@ -18,6 +19,13 @@ struct PresetTime
     int time;
     bool inMinutes; // false: hours
 };
+
+// The longest time the engine holds in the unit: INT_MAX seconds, the range of the clock's
+// signed seconds (35,791,394 minutes, 596,523 hours).
+constexpr int longestPowerTime(bool inMinutes)
+{
+    return std::numeric_limits<int>::max() / (inMinutes ? 60 : 3600);
+}
 
 struct Preset
 {

@@ -9,7 +9,6 @@
 #include <QtGlobal>
 
 #include <cstdlib>
-#include <limits>
 
 SvEngine::SvEngine() : initialised(false), restored(false), clientId(0) {}
 
@@ -229,7 +228,7 @@ namespace {
 struct PowerTime
 {
     PowerTime(int time, bool inMinutes)
-        : unit(inMinutes ? 60 : 3600), time(qBound(0, time, std::numeric_limits<int>::max() / unit))
+        : unit(inMinutes ? 60 : 3600), time(qBound(0, time, longestPowerTime(inMinutes)))
     {
     }
     int seconds() const { return time * unit; }

@@ -3,13 +3,12 @@
 #include "ui/SettingsDlg.h"
 
 #include "engine/PCOffController.h"
+#include "engine/Presets.h"
 #include "engine/SvEngine.h"
 
 #include <QPalette>
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <limits>
 
 // ---------------------------------------------------------------------------------------------
 // Display operations
@@ -45,30 +44,25 @@ void SettingsDlg::showMode(int mode, bool displayOnly)
     if (!displayOnly && engineLive())
         engine->setMode(mode);
     switch (mode) {
-    case 0:
+    case LowMode:
         ui.generalLowMode->setChecked(true);
-        showMonitorOffTime(15, true, true);
-        showDiskOffTime(1, false, true);
-        showPCOffTime(0, false, true);
-        showPCOffOption(0, true);
         break;
-    case 1:
+    case MediumMode:
         ui.generalMediumMode->setChecked(true);
-        showMonitorOffTime(10, true, true);
-        showDiskOffTime(30, true, true);
-        showPCOffTime(4, false, true);
-        showPCOffOption(0, true);
         break;
-    case 2:
+    case HighMode:
         ui.generalHighMode->setChecked(true);
-        showMonitorOffTime(5, true, true);
-        showDiskOffTime(15, true, true);
-        showPCOffTime(1, false, true);
-        showPCOffOption(0, true);
         break;
     default:
         ui.generalCustomMode->setChecked(true);
         break;
+    }
+    // The times the engine's preset sets, from the one table it applies.
+    if (const Preset *preset = presetOf(mode)) {
+        showMonitorOffTime(preset->monitorOff.time, preset->monitorOff.inMinutes, true);
+        showDiskOffTime(preset->diskOff.time, preset->diskOff.inMinutes, true);
+        showPCOffTime(preset->pcOff.time, preset->pcOff.inMinutes, true);
+        showPCOffOption(preset->pcOffOption, true);
     }
 }
 
@@ -179,7 +173,7 @@ void SettingsDlg::switchToCustom()
     if (engine->getMode() == 3)
         return;
     if (engineLive())
-        engine->setMode(3);
+        engine->setMode(CustomMode);
     ui.generalCustomMode->setChecked(true);
 }
 
@@ -188,25 +182,25 @@ void SettingsDlg::switchToCustom()
 void SettingsDlg::onLowClicked()
 {
     if (ui.generalLowMode->isChecked())
-        showMode(0, false);
+        showMode(LowMode, false);
 }
 
 void SettingsDlg::onMediumClicked()
 {
     if (ui.generalMediumMode->isChecked())
-        showMode(1, false);
+        showMode(MediumMode, false);
 }
 
 void SettingsDlg::onHighClicked()
 {
     if (ui.generalHighMode->isChecked())
-        showMode(2, false);
+        showMode(HighMode, false);
 }
 
 void SettingsDlg::onCustomClicked()
 {
     if (ui.generalCustomMode->isChecked() && engineLive())
-        engine->setMode(3);
+        engine->setMode(CustomMode);
 }
 
 void SettingsDlg::onSwitchEditClick()
@@ -251,8 +245,7 @@ int timeFieldValue(const QLineEdit *field, bool inMinutes)
         static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
         return wholeNumber.match(text).hasMatch() ? refusedTime : 0;
     }
-    const int largest = std::numeric_limits<int>::max() / (inMinutes ? 60 : 3600);
-    return value >= 0 && value <= largest ? int(value) : refusedTime;
+    return value >= 0 && value <= longestPowerTime(inMinutes) ? int(value) : refusedTime;
 }
 } // namespace
 
