@@ -2,7 +2,9 @@
 // in and out, the upload after a sign-in, the once-a-day upload, the messages, the web links and
 // the Close button.
 
+#include "tests/support/Child.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/QuietPlatform.h"
 #include "tests/support/StoredServer.h"
 
 #include "SvBuildConfig.h"
@@ -37,16 +39,6 @@ namespace {
 
 const QString User = QStringLiteral("ann");
 const QString Password = QStringLiteral("secret");
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform cannot shape or fade windows and says so at every call.
-void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support setting window")))
-        return;
-    defaultHandler(type, context, message);
-}
 
 QString settingsFile()
 {
@@ -92,13 +84,7 @@ private:
     UrlCatcher browser;
     Account account;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = dlg->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return ::child<T>(dlg, name); }
     QString text(const char *label) const { return child<QLabel>(label)->text(); }
     QAbstractButton *signIn() const { return child<QAbstractButton>("myaccountSignIn"); }
     int page() const { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
@@ -178,7 +164,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        defaultHandler = qInstallMessageHandler(quietPlatform); // after QtTest's own
+        installQuietPlatform();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "openUrl");
     }
 

@@ -1,3 +1,5 @@
+#include "tests/support/Child.h"
+
 #include "SvBuildConfig.h"
 #include "engine/Rijndael.h"
 #include "engine/SvEngine.h"
@@ -68,7 +70,6 @@ private:
     void useLocalServer();
 
     CountingMainDlg *startedWindow();
-    QLabel *label(QWidget *window, const char *name);
     static QString settingsFile();
 
     // The window internals the checks read.
@@ -144,14 +145,6 @@ QString tst_MainDlg::settingsFile()
     return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
 }
 
-QLabel *tst_MainDlg::label(QWidget *window, const char *name)
-{
-    QLabel *found = window->findChild<QLabel *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no label %s", name);
-    return found;
-}
-
 CountingMainDlg *tst_MainDlg::startedWindow()
 {
     if (!dlg->init(engine.get()))
@@ -165,7 +158,7 @@ void tst_MainDlg::refusesAnUninitialisedEngine()
     SvEngine fresh;
     QVERIFY(!dlg->init(&fresh));
     // The form is there, the tray is not.
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("0000.0000"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), QStringLiteral("0000.0000"));
     QVERIFY(dlg->findChild<QMenu *>()->actions().isEmpty());
     QCOMPARE(dlg->windowFlags() & ~Qt::WindowType_Mask,
              Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -176,7 +169,7 @@ void tst_MainDlg::labelsBeforeTheFirstRefresh()
     engine->setPowerSaved(3.25);
     QVERIFY(dlg->init(engine.get()));
     for (const char *name : {"resSavedTrees", "resSavedOil", "resSavedPower"})
-        QCOMPARE(label(dlg.get(), name)->text(), QStringLiteral("0000.0000"));
+        QCOMPARE(child<QLabel>(dlg.get(), name)->text(), QStringLiteral("0000.0000"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Solvane 2"));
     QCOMPARE(dlg->size(), QSize(131, 170));
     QVERIFY(!dlg->isVisible());
@@ -205,9 +198,9 @@ void tst_MainDlg::formatsTheFigures()
     dlg->showPowerSaved(value, false);
     if (german)
         std::setlocale(LC_ALL, "C");
-    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), text);
-    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), text);
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedTrees")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedOil")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), text);
 }
 
 void tst_MainDlg::storesOnlyWhenAsked()
@@ -236,13 +229,13 @@ void tst_MainDlg::refreshFeedsBothWindows()
     engine->setPowerSaved(10.0);
     engine->setTreesSaved(0.53);
     engine->setOilSaved(4.8);
-    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("10.0000"),
-                              2500);
-    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5300"));
-    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.8000"));
-    QCOMPARE(label(settings, "generalPowerSaved")->text(), QStringLiteral("10.0000"));
-    QCOMPARE(label(settings, "generalTreesSaved")->text(), QStringLiteral("0.5300"));
-    QCOMPARE(label(settings, "generalOilSaved")->text(), QStringLiteral("4.8000"));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dlg.get(), "resSavedPower")->text(),
+                              QStringLiteral("10.0000"), 2500);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.8000"));
+    QCOMPARE(child<QLabel>(settings, "generalPowerSaved")->text(), QStringLiteral("10.0000"));
+    QCOMPARE(child<QLabel>(settings, "generalTreesSaved")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(child<QLabel>(settings, "generalOilSaved")->text(), QStringLiteral("4.8000"));
     // The refresh only shows: the engine keeps what it counted.
     QCOMPARE(engine->getPowerSaved(), 10.0);
 }
@@ -262,7 +255,7 @@ void tst_MainDlg::startsCentredAndShaped()
     engine->setPowerSaved(1.25);
     startedWindow();
     // Filled before it shows, not a second later.
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("1.2500"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), QStringLiteral("1.2500"));
     QVERIFY(dlg->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint centred((screen.left() + screen.right()) / 2 - 131 / 2,
@@ -456,8 +449,8 @@ void tst_MainDlg::worksWithoutASettingsWindow()
     QVERIFY(dlg->isHidden());
     // The refresh goes on for the main window alone.
     engine->setPowerSaved(7.0);
-    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("7.0000"),
-                              2500);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dlg.get(), "resSavedPower")->text(),
+                              QStringLiteral("7.0000"), 2500);
     // Restore finds no settings window in the way; the Settings button and Minimize do nothing
     // beyond the main window.
     activate(dlg.get(), QSystemTrayIcon::DoubleClick);

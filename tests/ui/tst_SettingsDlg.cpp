@@ -1,3 +1,6 @@
+#include "tests/support/Child.h"
+#include "tests/support/QuietPlatform.h"
+
 #include "engine/PCOffController.h"
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
@@ -22,19 +25,6 @@
 
 #include <limits>
 
-namespace {
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform cannot shape or fade windows and says so at every call; the widgets
-// still keep their masks and opacities, which is what the tests read.
-void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support setting window")))
-        return;
-    defaultHandler(type, context, message);
-}
-} // namespace
-
 // formatNumber is the window's own; reach it from outside.
 class FormatProbe : public SettingsDlg
 {
@@ -52,13 +42,7 @@ private:
     QWidget *mainWindow = nullptr;
     SettingsDlg *dlg = nullptr;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = dlg->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return ::child<T>(dlg, name); }
     QString text(const char *label) const { return child<QLabel>(label)->text(); }
     QString field(const char *edit) const { return child<QLineEdit>(edit)->text(); }
     bool checked(const char *button) const { return child<QAbstractButton>(button)->isChecked(); }
@@ -108,7 +92,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        defaultHandler = qInstallMessageHandler(quietPlatform); // after QtTest's own
+        installQuietPlatform();
         DialogSeam::setAnswer(1);
     }
 
