@@ -4,6 +4,7 @@
 
 #include "tests/support/Child.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/ProgramLook.h"
 #include "tests/support/QuietPlatform.h"
 #include "tests/support/StoredServer.h"
 
@@ -11,7 +12,6 @@
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
 #include "skin/DialogSeam.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlg.h"
 #include "winapi/sim.h"
 
@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -892,9 +891,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     TestAccountPage test;
     return QTest::qExec(&test, argc, argv);
 }

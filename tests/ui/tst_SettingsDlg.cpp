@@ -1,11 +1,11 @@
 #include "tests/support/Child.h"
+#include "tests/support/ProgramLook.h"
 #include "tests/support/QuietPlatform.h"
 
 #include "engine/PCOffController.h"
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
 #include "skin/DialogSeam.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlg.h"
 #include "winapi/sim.h"
 
@@ -18,7 +18,6 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -903,9 +902,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     TestSettingsDlg test;
     return QTest::qExec(&test, argc, argv);
 }
