@@ -1,5 +1,6 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/StoredServer.h"
+#include "tests/support/UserData.h"
 
 #include "comms/SvComms.h"
 #include "engine/SvEngine.h"
@@ -43,11 +44,8 @@ QByteArray printfFigure(double value)
 
 QDomElement settingsFileSection(const QString &name)
 {
-    QFile file(QDir::homePath() + "/.Solvane/userData.dat");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QDomDocument document;
-    if (!document.setContent(QByteArray::fromBase64(file.readAll())))
+    if (!document.setContent(UserData::readXml()))
         return {};
     return document.documentElement().firstChildElement(name);
 }
@@ -89,7 +87,7 @@ private slots:
         DialogSeam::reset();
         DialogSeam::setAnswer(0);
         QSettings("Solvane 2.0", "Settings").clear();
-        QFile::remove(QDir::homePath() + "/.Solvane/userData.dat");
+        QFile::remove(UserData::path());
 
         server = std::make_unique<HttpTestServer>();
         QVERIFY(server->listen());
@@ -298,7 +296,7 @@ private slots:
         QVERIFY(DialogSeam::shownMessages().isEmpty());
 
         // What the exchange stored reaches the settings file when the engine saves it.
-        QVERIFY(!QFile::exists(QDir::homePath() + "/.Solvane/userData.dat"));
+        QVERIFY(!QFile::exists(UserData::path()));
         engine->saveSettings();
         const QDomElement sys = settingsFileSection("sys");
         QCOMPARE(sys.attribute("lastLocalStats"), QString("12.5"));
@@ -546,11 +544,7 @@ private slots:
                                     "<sys lastLocalStats=\"%2\"><lastSentStats ann=\"%3\"/>"
                                     "<lastSentStatsTime/></sys></solvane>")
                                 .arg(power, lastLocal, lastSent, accountPower);
-        QVERIFY(QDir().mkpath(QDir::homePath() + "/.Solvane"));
-        QFile file(QDir::homePath() + "/.Solvane/userData.dat");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml.toUtf8().toBase64());
-        file.close();
+        UserData::writeXml(xml.toUtf8());
         engine->loadSettings();
         QCOMPARE(engine->getUser(), QString("ann"));
         QCOMPARE(engine->getPowerSaved(), read.at(0));

@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "tests/support/UserData.h"
 
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
@@ -62,11 +63,6 @@ struct Fixture
     bool initialised = false;
 };
 
-QString settingsPath()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
-
 } // namespace
 
 class TestStatCalc : public QObject
@@ -83,7 +79,7 @@ private slots:
     {
         sim::reset();
         machine();
-        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+        QDir(UserData::folder()).removeRecursively();
     }
 
     void conversions()
@@ -143,12 +139,12 @@ private slots:
         idle(3599);
         f.tick();
         QVERIFY(!f.engine.getLastShutdown().isValid());
-        QVERIFY(!QFile::exists(settingsPath()));
+        QVERIFY(!QFile::exists(UserData::path()));
 
         idle(3600);
         f.tick();
         QCOMPARE(f.engine.getLastShutdown(), kNoon);
-        QVERIFY(QFile::exists(settingsPath())); // saved, so the moment outlives a shutdown
+        QVERIFY(QFile::exists(UserData::path())); // saved, so the moment outlives a shutdown
         std::vector<sim::ExitWindowsCall> calls = sim::exitWindowsCalls();
         QCOMPARE(int(calls.size()), shutdowns);
         if (shutdowns) {

@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "tests/support/UserData.h"
 
 #include "engine/SvEngine.h"
 #include "skin/DialogSeam.h"
@@ -22,25 +23,6 @@ namespace {
 
 const char *const kPowerError =
     "Error: Could not apply power settings. User not in elevated priviledge mode!";
-
-QString settingsPath()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
-
-void writeXml(const QByteArray &xml)
-{
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
-    QFile f(settingsPath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(xml.toBase64());
-}
-
-QByteArray readRaw()
-{
-    QFile f(settingsPath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const USER_POWER_POLICY &applied()
 {
@@ -75,10 +57,11 @@ bool startWithTimes(SvEngine &engine, bool fromFile, const QStringList &times, i
                        .arg(time)
                        .arg(value)
                        .arg(inMinutes ? 1 : 0);
-        writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
-                                "</solvane>")
-                     .arg(adv)
-                     .toLatin1());
+        UserData::writeXml(
+            QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
+                           "</solvane>")
+                .arg(adv)
+                .toLatin1());
     }
     if (!engine.initialise())
         return false;
@@ -142,7 +125,7 @@ private slots:
     {
         sim::reset();
         DialogSeam::reset();
-        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+        QDir(UserData::folder()).removeRecursively();
         userMachine();
     }
 
@@ -171,11 +154,7 @@ private slots:
 
     void damagedFileStartsWithTheDefaults()
     {
-        QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("PHNvbHZhbmU+PGdlbmVyYWwgbW9kZT0iMiI");
-        f.close();
+        UserData::writeRaw("PHNvbHZhbmU+PGdlbmVyYWwgbW9kZT0iMiI");
         SvEngine engine;
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 0);
@@ -184,9 +163,9 @@ private slots:
 
     void storedModeAndTimesApply()
     {
-        writeXml("<solvane><general mode=\"1\"/><adv monitorofftime=\"7\" "
-                 "monitoroffinminutes=\"1\" diskofftime=\"2\" diskoffinminutes=\"0\" "
-                 "pcofftime=\"3\" pcoffinminutes=\"0\" pcoffoption=\"1\"/></solvane>");
+        UserData::writeXml("<solvane><general mode=\"1\"/><adv monitorofftime=\"7\" "
+                           "monitoroffinminutes=\"1\" diskofftime=\"2\" diskoffinminutes=\"0\" "
+                           "pcofftime=\"3\" pcoffinminutes=\"0\" pcoffoption=\"1\"/></solvane>");
         SvEngine engine;
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 1);
@@ -200,7 +179,7 @@ private slots:
 
     void customFileWithoutTimesAndAFailedInit()
     {
-        writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
+        UserData::writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
         sim::setFailing("EnumPwrSchemes");
         SvEngine engine;
         QVERIFY(!engine.initialise());
@@ -369,7 +348,7 @@ private slots:
         // The file keeps what the engine holds, so the next start reads the same.
         engine.saveSettings();
         QDomDocument doc;
-        QVERIFY(doc.setContent(QByteArray::fromBase64(readRaw())));
+        QVERIFY(doc.setContent(UserData::readXml()));
         QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(time + "offtime"),
                  QString::number(held));
     }
@@ -441,10 +420,10 @@ private slots:
         QVERIFY(!engine.isInitialised());
         QCOMPARE(sim::activePowerScheme(), UINT(0));
         QCOMPARE(sim::powerSchemes().size(), size_t(1)); // the program's scheme is gone
-        QVERIFY(!QFile::exists(settingsPath()));
+        QVERIFY(!QFile::exists(UserData::path()));
 
         QVERIFY(engine.uninitialise(true));
-        QVERIFY(QFile::exists(settingsPath()));
+        QVERIFY(QFile::exists(UserData::path()));
         QCOMPARE(sim::activePowerScheme(), UINT(0));
     }
 
@@ -516,14 +495,14 @@ private slots:
     {
         QFETCH(QString, when);
         QFETCH(QString, first);
-        writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
-        const QByteArray before = readRaw();
+        UserData::writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
+        const QByteArray before = UserData::readRaw();
         int exitCode = -1;
         const QString out = runChild(when, &exitCode);
         QCOMPARE(out, first + QStringLiteral("shown: ") + QLatin1String(kPowerError) +
                           QStringLiteral("\nscheme in force: no\n"));
         QCOMPARE(exitCode, 0);
-        QCOMPARE(readRaw(), before);
+        QCOMPARE(UserData::readRaw(), before);
         QVERIFY(onlyTheUsersScheme());
     }
 

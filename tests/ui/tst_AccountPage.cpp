@@ -7,6 +7,7 @@
 #include "tests/support/ProgramLook.h"
 #include "tests/support/QuietPlatform.h"
 #include "tests/support/StoredServer.h"
+#include "tests/support/UserData.h"
 
 #include "SvBuildConfig.h"
 #include "engine/SvEngine.h"
@@ -38,11 +39,6 @@ namespace {
 
 const QString User = QStringLiteral("ann");
 const QString Password = QStringLiteral("secret");
-
-QString settingsFile()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
 
 QString webPage(const char *path)
 {
@@ -176,7 +172,7 @@ private slots:
         sim::reset();
         sim::enable();
         QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings")).clear();
-        QFile::remove(settingsFile());
+        QFile::remove(UserData::path());
         browser.opened.clear();
         account = Account();
 

@@ -1,4 +1,5 @@
 #include "tests/support/Child.h"
+#include "tests/support/UserData.h"
 
 #include "SvBuildConfig.h"
 #include "engine/Rijndael.h"
@@ -70,7 +71,6 @@ private:
     void useLocalServer();
 
     CountingMainDlg *startedWindow();
-    static QString settingsFile();
 
     // The window internals the checks read.
     static QPoint savedPos(MainDlg *window) { return window->savedPos; }
@@ -126,7 +126,7 @@ void tst_MainDlg::useLocalServer()
 void tst_MainDlg::init()
 {
     sim::reset();
-    QFile::remove(settingsFile());
+    QFile::remove(UserData::path());
     useLocalServer();
     engine = std::make_unique<SvEngine>();
     QVERIFY(engine->initialise());
@@ -138,11 +138,6 @@ void tst_MainDlg::cleanup()
     dlg.reset();
     engine->uninitialise(false);
     engine.reset();
-}
-
-QString tst_MainDlg::settingsFile()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
 }
 
 CountingMainDlg *tst_MainDlg::startedWindow()
@@ -411,20 +406,20 @@ void tst_MainDlg::minimizeEntryHidesBothWindows()
 void tst_MainDlg::closingSavesAndQuitsOnce()
 {
     startedWindow();
-    QVERIFY(!QFileInfo::exists(settingsFile()) || QFile::remove(settingsFile()));
+    QVERIFY(!QFileInfo::exists(UserData::path()) || QFile::remove(UserData::path()));
     QTimer::singleShot(0, dlg.get(), [this] { dlg->close(); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     watchdog.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(QFileInfo::exists(settingsFile()));
+    QVERIFY(QFileInfo::exists(UserData::path()));
 
     // A close while the program ends saves nothing and asks nothing.
-    QVERIFY(QFile::remove(settingsFile()));
+    QVERIFY(QFile::remove(UserData::path()));
     dlg->show();
     dlg->close();
-    QVERIFY(!QFileInfo::exists(settingsFile()));
+    QVERIFY(!QFileInfo::exists(UserData::path()));
 }
 
 void tst_MainDlg::exitBeforeTheEventLoopRunsIsKept()

@@ -1,6 +1,7 @@
 #include "tests/support/Child.h"
 #include "tests/support/ProgramLook.h"
 #include "tests/support/QuietPlatform.h"
+#include "tests/support/UserData.h"
 
 #include "engine/PCOffController.h"
 #include "engine/SvEngine.h"
@@ -82,11 +83,6 @@ private:
         return QString::number(value) + (inMinutes ? " minute(s)" : " hour(s)");
     }
 
-    QString settingsFile() const
-    {
-        return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -101,7 +97,7 @@ private slots:
         DialogSeam::setAnswer(1);
         sim::reset();
         sim::enable();
-        QFile::remove(settingsFile());
+        QFile::remove(UserData::path());
         engine = new SvEngine;
         QVERIFY(engine->initialise());
         mainWindow = new QWidget;
@@ -726,7 +722,7 @@ private slots:
         }
         QCOMPARE(engine->getMode(), 3);
         QVERIFY(checked("generalCustomMode"));
-        QVERIFY(QFile::exists(settingsFile()));
+        QVERIFY(QFile::exists(UserData::path()));
     }
 
     // The engine holds every time within 0 ... INT_MAX seconds. Apply judges the number in the
