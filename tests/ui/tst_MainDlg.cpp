@@ -1,8 +1,7 @@
 #include "tests/support/Child.h"
+#include "tests/support/StoredServer.h"
 #include "tests/support/UserData.h"
 
-#include "SvBuildConfig.h"
-#include "engine/Rijndael.h"
 #include "engine/SvEngine.h"
 #include "ui/MainDlg.h"
 #include "ui/SettingsDlg.h"
@@ -13,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -106,21 +104,7 @@ void tst_MainDlg::useLocalServer()
         });
     }
     received.clear();
-    // The settings store keeps each value enciphered: AES-192-CBC, zero IV, zero-filled blocks.
-    auto encipher = [](const QByteArray &text) {
-        Rijndael cipher;
-        cipher.setSizes(192, 128);
-        cipher.makeEncryptKey(QByteArray::fromHex(SV_STORE_KEY_HEX).constData());
-        QByteArray plain = text;
-        const int blocks = (plain.size() + 15) / 16;
-        plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
-        QByteArray out(plain.size(), '\0');
-        cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
-        return QString::fromLatin1(out);
-    };
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    store.setValue(QStringLiteral("server"), encipher("127.0.0.1"));
-    store.setValue(QStringLiteral("port"), encipher(QByteArray::number(server.serverPort())));
+    storeServer(QStringLiteral("127.0.0.1"), server.serverPort());
 }
 
 void tst_MainDlg::init()
