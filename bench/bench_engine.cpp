@@ -6,10 +6,10 @@
 #include "engine/SvEngine.h"
 #include "engine/win32/Win32IsRunningProcess.h"
 
+#include "TemporaryHome.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -81,15 +81,10 @@ BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir home;
+    TemporaryHome home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
 
     SvEngine local;
     engine = &local;

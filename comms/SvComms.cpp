@@ -1,6 +1,7 @@
 #include "comms/SvComms.h"
 
 #include "comms/Md5.h"
+#include "engine/EngineData.h"
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
 #include "skin/mbox.h"
@@ -21,11 +22,6 @@ namespace {
 const wchar_t *const Agent = L"Solvane";
 const wchar_t *const LoginWithStoredId = L"/client/clientLogin?username=%s&password=%S&clientId=%s";
 const wchar_t *const LoginWithoutId = L"/client/clientLogin?username=%s&password=%S";
-// Used in place of a template from the settings file whose conversions do not fit.
-const wchar_t *const DefaultLoginTemplate =
-    L"/client/clientLogin?username=%s&password=%S&clientId=%i";
-const char *const DefaultStatsTemplate =
-    "/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s";
 
 // Buffer limits, in characters (bytes for 8-bit text), terminator not counted.
 const int MaxText = 255;
@@ -257,8 +253,9 @@ std::wstring SvComms::loginPath(const QString &user, const char *digest)
     int length = 0;
     if (engine->getClientId() != 0) {
         std::wstring format = engine->getUrlLogin().toStdWString();
+        // The default stands in for a template whose conversions do not fit.
         if (!conversionsAre(format.c_str(), "sSn"))
-            format = DefaultLoginTemplate;
+            format = QString::fromLatin1(DefaultUrlLogin).toStdWString();
         length = formatWide(path, MaxText + 1, format.c_str(), name.c_str(), digest,
                             engine->getClientId());
     } else if (stored[0] != 0) {
@@ -289,7 +286,7 @@ QByteArray SvComms::statsPath(const QString &user, double kWh, double kWhLocal) 
 {
     QByteArray format = engine->getUrlStats().toLatin1();
     if (!conversionsAre(format.constData(), "ssns"))
-        format = DefaultStatsTemplate;
+        format = DefaultUrlStats;
 
     const QByteArray kWhText = fixedFigure(kWh);
     const QByteArray kWhLocalText = fixedFigure(kWhLocal);

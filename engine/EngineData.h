@@ -1,12 +1,24 @@
 #pragma once
 
 #include "engine/PCOffController.h"
+#include "engine/Presets.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTime>
+
+// The built-in defaults: what setDefaults gives and what the settings file reads when a value is
+// absent. The power times and the PC-off action are those of DefaultMode's preset.
+inline constexpr int DefaultMode = LowMode;
+inline constexpr char DefaultUser[] = "solvane";
+inline constexpr bool DefaultAddMySavings = true;
+// The request path templates. Login: the user (wide), the password digest (8-bit), the client
+// identifier. Statistics: the user, the kWh, the client identifier, this PC's kWh.
+inline constexpr char DefaultUrlLogin[] = "/client/clientLogin?username=%s&password=%S&clientId=%i";
+inline constexpr char DefaultUrlStats[] =
+    "/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s";
 
 // Every value the engine keeps between runs, and the device figures worked out at each
 // start. A plain record: SvEngine's accessors read and write it.

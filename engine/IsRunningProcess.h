@@ -1,6 +1,6 @@
 #pragma once
 
-#include "winapi/win32.h"
+#include "winapi/types.h"
 
 #include <QByteArrayList>
 

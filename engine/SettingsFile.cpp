@@ -1,13 +1,15 @@
 #include "engine/SettingsFile.h"
 
 #include "engine/Clock.h"
+#include "engine/EngineData.h"
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
-#include "winapi/win32.h"
+#include "engine/win32/Win32DataProtection.h"
 
 #include <QDir>
-#include <QDomNamedNodeMap>
+#include <QDomAttr>
 #include <QRegularExpression>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +82,29 @@ QString attribute(const QDomElement &section, const char *name, const QString &f
 {
     const QString key = QLatin1String(name);
     return section.hasAttribute(key) ? section.attribute(key) : fallback;
+}
+
+// Every attribute of an element, each once, in no set order. QDomNamedNodeMap::item(i) walks
+// the map from its start, so an index loop over many users is quadratic. The DOM's own text
+// of the element without its children, <tag a="…" b="…"/>, names each attribute once in one
+// pass; it escapes every quote in a value, so the parts between quotes alternate between
+// " name=" and a value. (Reading that text with QXmlStreamReader would be exact too, but its
+// check for repeated names is quadratic itself.)
+QList<QDomAttr> attributesOf(QDomElement element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.cloneNode(false).save(stream, 0);
+    stream.flush();
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QList<QDomAttr> attributes;
+    attributes.reserve(parts.size() / 2);
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringView part = parts.at(i);
+        const QStringView name = part.sliced(part.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1);
+        attributes.append(element.attributeNode(name.toString()));
+    }
+    return attributes;
 }
 
 // XML 1.0 cannot carry most control characters, U+FFFE, U+FFFF or lone surrogates; a
@@ -226,6 +251,20 @@ QString escapeName(const QString &name)
     return out;
 }
 
+// Qt's XML reader (6.4) takes back attribute names of at most this many UTF-16 code units;
+// a longer one makes the whole file unreadable, or reads back as another name.
+const int kLongestName = 4096;
+
+// A user's attribute name in the per-user elements, or the empty text for an entry that is
+// not written: an empty user name, or one whose escaped form the reader could not take back.
+QString entryName(const QString &user)
+{
+    if (user.isEmpty())
+        return QString();
+    const QString name = escapeName(user);
+    return name.size() <= kLongestName ? name : QString();
+}
+
 QString unescapeName(const QString &name)
 {
     if (!name.contains(QLatin1String("_x")))
@@ -248,16 +287,7 @@ QString protectPassword(const QString &password)
 {
     if (password.isEmpty())
         return QString();
-    QByteArray plain = password.toUtf8();
-    DATA_BLOB in;
-    in.cbData = DWORD(plain.size());
-    in.pbData = reinterpret_cast<BYTE *>(plain.data());
-    DATA_BLOB out = {0, nullptr};
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return QString();
-    const QByteArray blob(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
-    LocalFree(out.pbData);
-    return QString::fromLatin1(blob.toBase64());
+    return QString::fromLatin1(Win32DataProtection::protect(password.toUtf8()).toBase64());
 }
 
 QString unprotectPassword(const QString &text)
@@ -265,17 +295,7 @@ QString unprotectPassword(const QString &text)
     const QByteArray blob = QByteArray::fromBase64(text.toLatin1());
     if (blob.isEmpty())
         return QString();
-    DATA_BLOB in;
-    in.cbData = DWORD(blob.size());
-    in.pbData = reinterpret_cast<BYTE *>(const_cast<char *>(blob.data()));
-    DATA_BLOB out = {0, nullptr};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &out))
-        return QString();
-    const QString password =
-        QString::fromUtf8(reinterpret_cast<const char *>(out.pbData), int(out.cbData));
-    LocalFree(out.pbData);
-    return password;
+    return QString::fromUtf8(Win32DataProtection::unprotect(blob));
 }
 
 // A save killed before its rename leaves its temporary file beside the settings file.
@@ -402,11 +422,15 @@ bool SettingsFile::load(SvEngine *engine)
 
 void SettingsFile::setAttribute(QDomElement &element, const QString &name, const QString &value)
 {
+    // A name set before keeps its place. The element's own hash tells at once; searching the
+    // list of names made saving quadratic.
+    const bool known = element.hasAttribute(name);
     element.setAttribute(name, xmlSafe(value));
+    if (known)
+        return;
     for (auto &entry : attributeOrder) {
         if (entry.first == element) {
-            if (!entry.second.contains(name))
-                entry.second.append(name);
+            entry.second.append(name);
             return;
         }
     }
@@ -472,16 +496,18 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
     QDomElement stats = document.createElement(QStringLiteral("lastSentStats"));
     const QMap<QString, double> &kWh = engine->getLastSentStatsMap();
     for (auto it = kWh.cbegin(); it != kWh.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(stats, escapeName(it.key()), realText(it.value()));
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(stats, name, realText(it.value()));
     }
     e.appendChild(stats);
 
     QDomElement times = document.createElement(QStringLiteral("lastSentStatsTime"));
     const QMap<QString, QString> &sent = engine->getLastSentStatsTimeMap();
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
-        if (!it.key().isEmpty())
-            setAttribute(times, escapeName(it.key()), it.value());
+        const QString name = entryName(it.key());
+        if (!name.isEmpty())
+            setAttribute(times, name, it.value());
     }
     e.appendChild(times);
     root.appendChild(e);
@@ -489,7 +515,7 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
 
 void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
 {
-    engine->setMode(readInt(attribute(section, "mode", QStringLiteral("0"))));
+    engine->setMode(readInt(attribute(section, "mode", intText(DefaultMode))));
     engine->setTreesSaved(readReal(attribute(section, "trees", QStringLiteral("0"))));
     engine->setOilSaved(readReal(attribute(section, "oil", QStringLiteral("0"))));
     engine->setPowerSaved(readKWh(attribute(section, "power", QStringLiteral("0"))));
@@ -497,14 +523,19 @@ void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
 {
+    const Preset &fallback = presets[DefaultMode];
     engine->setMonitorOffTime(
-        readInt(attribute(section, "monitorofftime", QStringLiteral("15"))),
-        readFlag(attribute(section, "monitoroffinminutes", QStringLiteral("1"))));
-    engine->setDiskOffTime(readInt(attribute(section, "diskofftime", QStringLiteral("1"))),
-                           readFlag(attribute(section, "diskoffinminutes", QStringLiteral("0"))));
-    engine->setPCOffTime(readInt(attribute(section, "pcofftime", QStringLiteral("0"))),
-                         readFlag(attribute(section, "pcoffinminutes", QStringLiteral("0"))));
-    engine->setPCOffOption(readInt(attribute(section, "pcoffoption", QStringLiteral("0"))));
+        readInt(attribute(section, "monitorofftime", intText(fallback.monitorOff.time))),
+        readFlag(
+            attribute(section, "monitoroffinminutes", flagText(fallback.monitorOff.inMinutes))));
+    engine->setDiskOffTime(
+        readInt(attribute(section, "diskofftime", intText(fallback.diskOff.time))),
+        readFlag(attribute(section, "diskoffinminutes", flagText(fallback.diskOff.inMinutes))));
+    engine->setPCOffTime(
+        readInt(attribute(section, "pcofftime", intText(fallback.pcOff.time))),
+        readFlag(attribute(section, "pcoffinminutes", flagText(fallback.pcOff.inMinutes))));
+    engine->setPCOffOption(
+        readInt(attribute(section, "pcoffoption", intText(fallback.pcOffOption))));
     if (section.hasAttribute(QStringLiteral("noshutdownbefore")))
         engine->setNoShutdownBefore(
             readTime(section.attribute(QStringLiteral("noshutdownbefore"))));
@@ -515,13 +546,14 @@ void SettingsFile::loadAdv(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
 {
-    engine->setUser(attribute(section, "user", QStringLiteral("solvane")));
+    engine->setUser(attribute(section, "user", QLatin1String(DefaultUser)));
     if (section.hasAttribute(QStringLiteral("protectedpassword")))
         engine->setPassword(
             unprotectPassword(section.attribute(QStringLiteral("protectedpassword"))));
     else
         engine->setPassword(attribute(section, "password", QString()));
-    engine->setAddMySavings(readFlag(attribute(section, "addmysavings", QStringLiteral("1"))));
+    engine->setAddMySavings(
+        readFlag(attribute(section, "addmysavings", flagText(DefaultAddMySavings))));
     engine->setAccountRank(readInt(attribute(section, "accountrank", QStringLiteral("0"))));
     engine->setAccountPCCount(readInt(attribute(section, "accountpccount", QStringLiteral("0"))));
     engine->setAccountTrees(readReal(attribute(section, "accounttrees", QStringLiteral("0"))));
@@ -531,12 +563,8 @@ void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
 
 void SettingsFile::loadCommunication(const QDomElement &section, SvEngine *engine)
 {
-    engine->setUrlLogin(
-        attribute(section, "url_login",
-                  QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i")));
-    engine->setUrlStats(attribute(
-        section, "url_stats",
-        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s")));
+    engine->setUrlLogin(attribute(section, "url_login", QLatin1String(DefaultUrlLogin)));
+    engine->setUrlStats(attribute(section, "url_stats", QLatin1String(DefaultUrlStats)));
 }
 
 void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
@@ -545,17 +573,11 @@ void SettingsFile::loadSys(const QDomElement &section, SvEngine *engine)
     engine->setLastLocalStats(readKWh(attribute(section, "lastLocalStats", QStringLiteral("0"))));
 
     const QDomElement stats = section.firstChildElement(QStringLiteral("lastSentStats"));
-    const QDomNamedNodeMap kWh = stats.attributes();
-    for (int i = 0; i < kWh.count(); ++i) {
-        const QDomAttr attr = kWh.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(stats))
         engine->setLastSentStats(unescapeName(attr.name()), readKWh(attr.value()));
-    }
     const QDomElement times = section.firstChildElement(QStringLiteral("lastSentStatsTime"));
-    const QDomNamedNodeMap sent = times.attributes();
-    for (int i = 0; i < sent.count(); ++i) {
-        const QDomAttr attr = sent.item(i).toAttr();
+    for (const QDomAttr &attr : attributesOf(times))
         engine->setLastSentStatsTime(unescapeName(attr.name()), attr.value());
-    }
 }
 
 QByteArray SettingsFile::serialise() const

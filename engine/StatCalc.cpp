@@ -2,28 +2,9 @@
 
 #include "engine/Clock.h"
 #include "engine/SvEngine.h"
-#include "winapi/win32.h"
+#include "engine/win32/Win32Shutdown.h"
 
 #include <cmath>
-
-namespace {
-
-// ExitWindowsEx needs the shutdown privilege; enabled here without any message, since
-// nobody may be at the PC at this moment.
-void enableShutdownPrivilege()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
-        return;
-    TOKEN_PRIVILEGES privileges;
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid))
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    CloseHandle(token);
-}
-
-} // namespace
 
 double kWhToTrees(double kWh)
 {
@@ -95,14 +76,12 @@ void StatCalc::onOneSecondTimeout()
         engine->getPCOffController()->getAppliedTime(true) != 0 && !engine->restored) {
         engine->setLastShutdown(now);
         engine->saveSettings();
-        if (engine->isShutdownAction()) {
-            enableShutdownPrivilege();
-            ExitWindowsEx(EWX_SHUTDOWN | EWX_FORCE, SHTDN_REASON_FLAG_PLANNED);
-        }
+        if (engine->isShutdownAction())
+            Win32Shutdown::shutDown();
     }
 
     const double powerSaved = engine->getPowerSaved() + kW / 60.0 / 60.0;
     engine->setPowerSaved(powerSaved);
-    engine->setTreesSaved(powerSaved * 0.053);
-    engine->setOilSaved(powerSaved * 0.48);
+    engine->setTreesSaved(kWhToTrees(powerSaved));
+    engine->setOilSaved(kWhToOil(powerSaved));
 }

@@ -1,14 +1,11 @@
 #include "engine/SvEngine.h"
 
 #include "engine/Clock.h"
-#include "engine/Rijndael.h"
 #include "engine/SettingsFile.h"
+#include "engine/SettingsStore.h"
 #include "skin/mbox.h"
 
-#include "SvBuildConfig.h"
-
 #include <QApplication>
-#include <QSettings>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -146,13 +143,13 @@ void SvEngine::setMode(int mode)
 {
     data.mode = mode;
     switch (mode) {
-    case 0:
+    case LowMode:
         applyLowPreset();
         break;
-    case 1:
+    case MediumMode:
         applyMediumPreset();
         break;
-    case 2:
+    case HighMode:
         applyHighPreset();
         break;
     default:
@@ -160,34 +157,38 @@ void SvEngine::setMode(int mode)
     }
 }
 
+namespace {
+
+// Through the applying setters, so the scheme is written once per setter, in this order.
+void applyPreset(SvEngine &engine, const Preset &preset)
+{
+    engine.setMonitorOffTime(preset.monitorOff.time, preset.monitorOff.inMinutes);
+    engine.setDiskOffTime(preset.diskOff.time, preset.diskOff.inMinutes);
+    engine.setPCOffTime(preset.pcOff.time, preset.pcOff.inMinutes);
+    engine.setPCOffOption(preset.pcOffOption);
+}
+
+} // namespace
+
 void SvEngine::applyLowPreset()
 {
-    setMonitorOffTime(15, true);
-    setDiskOffTime(1, false);
-    setPCOffTime(0, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[LowMode]);
 }
 
 void SvEngine::applyMediumPreset()
 {
-    setMonitorOffTime(10, true);
-    setDiskOffTime(30, true);
-    setPCOffTime(4, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[MediumMode]);
 }
 
 void SvEngine::applyHighPreset()
 {
-    setMonitorOffTime(5, true);
-    setDiskOffTime(15, true);
-    setPCOffTime(1, false);
-    setPCOffOption(0);
+    applyPreset(*this, presets[HighMode]);
 }
 
 void SvEngine::setDefaults()
 {
-    data.mode = 0;
-    applyLowPreset();
+    data.mode = DefaultMode;
+    applyPreset(*this, presets[DefaultMode]);
     data.treesSaved = 0.0;
     data.oilSaved = 0.0;
     data.powerSaved = 0.0;
@@ -207,17 +208,16 @@ void SvEngine::setDefaults()
     data.noShutdownBefore = QTime(0, 0, 0, 0);
     setNoShutdownIf(QString());
     data.signedIn = false;
-    data.user = QStringLiteral("solvane");
+    data.user = QLatin1String(DefaultUser);
     data.password.clear();
     data.accountTrees = 0.0;
     data.accountOil = 0.0;
     data.accountPower = 0.0;
-    data.addMySavings = true;
+    data.addMySavings = DefaultAddMySavings;
     data.accountRank = 0;
     data.accountPCCount = 0;
-    data.urlLogin = QStringLiteral("/client/clientLogin?username=%s&password=%S&clientId=%i");
-    data.urlStats =
-        QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s");
+    data.urlLogin = QLatin1String(DefaultUrlLogin);
+    data.urlStats = QLatin1String(DefaultUrlStats);
     data.lastShutdown = QDateTime();
 }
 
@@ -316,83 +316,17 @@ void SvEngine::loadSettings()
     setDefaults();
 }
 
-namespace {
-
-// The registry settings store: AES-192-CBC from a zero vector, zero-filled blocks, one
-// character per cipher byte.
-const int kBlock = 16;
-// 64 blocks at most; a longer stored text is treated as missing.
-const int kMaxStoredChars = 1024;
-
-static_assert(sizeof(SV_SERVER_HOST) - 1 <= kMaxStoredChars, "server host too long");
-
-QByteArray storeKey()
-{
-    return QByteArray::fromHex(SV_STORE_KEY_HEX);
-}
-
-QString encipher(Rijndael &cipher, const QString &text)
-{
-    QByteArray plain = text.toLatin1();
-    const int blocks = (plain.size() + kBlock - 1) / kBlock;
-    if (blocks == 0)
-        return QString();
-    plain.append(QByteArray(blocks * kBlock - plain.size(), '\0'));
-    QByteArray out(blocks * kBlock, '\0');
-    cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
-    return QString::fromLatin1(out.constData(), out.size());
-}
-
-QString decipher(Rijndael &cipher, const QString &stored)
-{
-    QByteArray in = stored.toLatin1();
-    const int blocks = (in.size() + kBlock - 1) / kBlock;
-    if (blocks == 0)
-        return QString();
-    in.append(QByteArray(blocks * kBlock - in.size(), '\0'));
-    QByteArray out(blocks * kBlock, '\0');
-    cipher.decrypt(in.constData(), out.data(), blocks, Rijndael::CBC);
-    const int end = out.indexOf('\0');
-    return QString::fromLatin1(out.constData(), end < 0 ? out.size() : end);
-}
-
-} // namespace
-
 void SvEngine::loadServerSettings()
 {
-    const QByteArray key = storeKey();
-    Rijndael cipher;
-    cipher.setSizes(192, 128);
-    cipher.makeEncryptKey(key.constData());
-
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    const QString names[3] = {QStringLiteral("server"), QStringLiteral("port"),
-                              QStringLiteral("identifier")};
-    const QString defaults[3] = {QStringLiteral(SV_SERVER_HOST), QStringLiteral("80"),
-                                 QStringLiteral("0")};
-    QString stored[3];
-    for (int i = 0; i < 3; ++i) {
-        stored[i] = store.value(names[i], defaults[i]).toString();
-        if (!store.contains(names[i]) || stored[i].size() > kMaxStoredChars)
-            stored[i] = encipher(cipher, defaults[i]);
-        store.setValue(names[i], stored[i]);
-    }
-
-    cipher.makeDecryptKey(key.constData());
-    data.server = decipher(cipher, stored[0]);
-    data.port = decipher(cipher, stored[1]).toInt(nullptr, 10);
-    bool ok = false;
-    const qulonglong identifier = decipher(cipher, stored[2]).toULongLong(&ok, 10);
-    clientId = ok ? int(quint32(identifier)) : 0;
+    const SettingsStore::Values stored = SettingsStore().load();
+    data.server = stored.server;
+    data.port = stored.port;
+    clientId = stored.clientId;
 }
 
 void SvEngine::setClientId(int id)
 {
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    Rijndael cipher;
-    const QString text = QString::number(quint32(id), 10);
-    cipher.setSizes(192, 128);
+    SettingsStore store;
     clientId = id;
-    cipher.makeEncryptKey(storeKey().constData());
-    store.setValue(QStringLiteral("identifier"), encipher(cipher, text));
+    store.setClientId(id);
 }

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libssl-dev libxss-dev libx11-dev
     libbenchmark-dev
-    clang-format-14 libclang-rt-14-dev
+    clang-format-14 clang-14 libclang-rt-14-dev llvm-14 shellcheck
     fonts-dejavu-core fonts-wine
     pci.ids
     xvfb xdotool trayer x11-utils

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Redraws the screenshots of the running program in docs/: the main window, the tray balloon
 # and the tray menu. Runs the built program inside Xvfb with trayer, in a home folder of its own.
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SOLVANE_BUILD_DIR:-build}
@@ -9,7 +10,7 @@ cmake --build "$build" --target Solvane2 sv_x11 >/dev/null
 x11="$PWD/$build/tests/e2e/sv_x11"
 
 home=$(mktemp -d)
-# shellcheck source=scripts/virtual-desktop.sh
+# shellcheck source=virtual-desktop.sh disable=SC1091
 . scripts/virtual-desktop.sh
 cleanup() {
     stop_started

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the program without a real display: Xvfb with Debian's
 # trayer as the system tray. Processes started here and by the caller go into `pids`, and
 # stop_started ends them newest first, so the program goes (restoring its scheme) while its
@@ -16,7 +17,7 @@ start_virtual_desktop() {
     local displayfile
     displayfile=$(mktemp)
     setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
-    pids+=($!)
+    pids+=("$!")
     for _ in $(seq 50); do
         [ -s "$displayfile" ] && break
         sleep 0.1
@@ -26,6 +27,6 @@ start_virtual_desktop() {
     rm -f "$displayfile"
     setsid trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
         >/dev/null 2>&1 &
-    pids+=($!)
+    pids+=("$!")
     timeout 20 xdotool search --sync --class trayer >/dev/null
 }

@@ -141,9 +141,19 @@ private:
     void applyMonitorOffNumber(bool inMinutes);
     void applyDiskOffNumber(bool inMinutes);
     void applyPCOffNumber(bool inMinutes);
-    void showWatts(QLabel *label, int watts);
-    void showTime(QLabel *general, QLineEdit *field, QRadioButton *minutes, QRadioButton *hours,
-                  int time, bool inMinutes);
+    // The rule of the show… operations: unless displayOnly, and while the engine is live, the
+    // engine's setter takes the values first; then the widget shows the text.
+    template <typename Widget, typename... Params, typename... Values>
+    void display(Widget *widget, const QString &text, bool displayOnly,
+                 void (SvEngine::*setter)(Params...), const Values &...values)
+    {
+        if (!displayOnly && engineLive())
+            (engine->*setter)(values...);
+        widget->setText(text);
+    }
+    // The Advanced page's half of a time: the number and its unit button.
+    void showTimeField(QLineEdit *field, QRadioButton *minutes, QRadioButton *hours, int time,
+                       bool inMinutes);
 
     Ui::SettingsDlg ui;
     QPixmap *background;

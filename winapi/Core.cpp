@@ -25,6 +25,9 @@ struct Core
     std::vector<std::function<void()>> resetHooks;
     std::map<HANDLE, std::unique_ptr<winapi_detail::HandleObject>> handles;
     std::uintptr_t nextHandle = 0x100;
+    // The persisted state while it is kept in this process (sim::keepStateInMemory).
+    bool stateInMemory = false;
+    QJsonObject memoryState;
 };
 
 // Never destroyed: objects with static lifetime (the engine) still call the
@@ -119,12 +122,21 @@ QJsonObject readUnlocked(const QString &path)
 
 QJsonObject readState()
 {
+    if (core().stateInMemory)
+        return core().memoryState;
     // Writers replace the file by rename, so a reader always sees one whole state.
     return readUnlocked(stateFilePath());
 }
 
 bool modifyState(const std::function<void(QJsonObject &)> &change)
 {
+    if (core().stateInMemory) {
+        // On a copy, as from the file: change sees the state as it was before it began.
+        QJsonObject state = core().memoryState;
+        change(state);
+        core().memoryState = state;
+        return true;
+    }
     const QString path = stateFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -165,8 +177,15 @@ void reset()
 {
     clearFailures();
     QFile::remove(winapi_detail::stateFilePath());
+    core().memoryState = QJsonObject();
     for (const auto &hook : core().resetHooks)
         hook();
+}
+
+void keepStateInMemory(bool inMemory)
+{
+    core().stateInMemory = inMemory;
+    core().memoryState = QJsonObject();
 }
 
 void setFailing(const char *function, bool fail)

@@ -15,6 +15,10 @@ bool isEnabled();
 // Back to the default simulated machine: no failures, a fresh persisted state.
 void reset();
 
+// Keeps the persisted machine state in this process, starting empty, instead of the state
+// file: for the fuzzers, whose many runs the file's locking and writing would slow down.
+void keepStateInMemory(bool inMemory);
+
 // Makes every later call of the named stand-in function fail as Windows
 // would (its error return, GetLastError set), until cleared.
 void setFailing(const char *function, bool failing = true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/IsRunningProcess.h"
+#include "winapi/win32.h"
 
 // The process test over the process status functions.
 class Win32IsRunningProcess : public IsRunningProcess

@@ -1,8 +1,6 @@
 #include "engine/win32/Win32PowerSettings.h"
 
-#include "skin/mbox.h"
-
-#include <QApplication>
+#include "engine/win32/Win32Privilege.h"
 
 #include <cstring>
 #include <cwchar>
@@ -54,12 +52,6 @@ template <class F> F bound(Proc &proc)
 ULONG toSeconds(int minutes)
 {
     return static_cast<ULONG>(minutes) * 60;
-}
-
-void showMessage(const char *format, DWORD error)
-{
-    mbox box(QApplication::activeWindow(), format, error);
-    box.exec();
 }
 
 } // namespace
@@ -222,40 +214,5 @@ bool Win32PowerSettings::isIdleActionShutdown()
 
 bool Win32PowerSettings::enablePrivilege(const WCHAR *privilege)
 {
-    OSVERSIONINFOW version;
-    std::memset(&version, 0, sizeof version);
-    version.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    GetVersionExW(&version);
-    if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
-        mbox box(QApplication::activeWindow(), "Error: System is not NT based");
-        box.exec();
-        return false;
-    }
-
-    LUID luid;
-    if (!LookupPrivilegeValueW(nullptr, privilege, &luid)) {
-        showMessage("LookupPrivilegeValue error: %u\n", GetLastError());
-        return false;
-    }
-
-    TOKEN_PRIVILEGES privileges;
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Luid = luid;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) {
-        showMessage("OpenProcessToken error: %u\n", GetLastError());
-        return false;
-    }
-
-    if (!AdjustTokenPrivileges(token, FALSE, &privileges, sizeof(TOKEN_PRIVILEGES), nullptr,
-                               nullptr)) {
-        showMessage("AdjustTokenPrivileges error: %u\n", GetLastError());
-        CloseHandle(token);
-        return false;
-    }
-    // Success even if Windows assigned not every privilege (ERROR_NOT_ALL_ASSIGNED).
-    CloseHandle(token);
-    return true;
+    return Win32Privilege::enable(privilege);
 }

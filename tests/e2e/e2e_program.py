@@ -34,6 +34,14 @@ APPLY_BUTTON = (310, 359)
 HIDE_AREA = (298, 9)
 # The monitor time set on the Advanced page, in minutes.
 APPLIED_MONITOR_MINUTES = "7"
+# Limits of the waits for what the program does; each wait ends as soon as the program has done
+# its part. A sanitizer build held to two cores that four to eight busy loops share took up to
+# 19 s to show its main window and 21 s to end.
+WINDOW_LIMIT = 120
+EXIT_LIMIT = 120
+# The statistics reply waits until the test has seen the program's own figure, but at most this
+# long: the program gives up on a request after 7 s.
+STATS_HOLD = 5
 
 children = []
 failures = []
@@ -62,6 +70,12 @@ class CommunityServer(http.server.ThreadingHTTPServer):
     def __init__(self):
         super().__init__(("127.0.0.1", 0), CommunityHandler)
         self.requests = []
+        self.release_stats = threading.Event()
+
+    def handle_error(self, request, client_address):
+        # A program that is closed or killed leaves its request unanswered; nothing to report.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 class CommunityHandler(http.server.BaseHTTPRequestHandler):
@@ -74,8 +88,8 @@ class CommunityHandler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/client/clientLogin"):
             reply = b"7"
         elif self.path.startswith("/client/clientStats"):
-            # Late enough that the main window shows its own figure first.
-            time.sleep(2.5)
+            # Held until the test has seen the main window's own figure.
+            self.server.release_stats.wait(STATS_HOLD)
             reply = ("12.5,3,2," + SERVER_POWER_LOCAL).encode()
         else:
             reply = b""
@@ -106,12 +120,12 @@ def start_display():
     spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
            "--width", "120", "--height", "24", "--SetDockType", "true"],
           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    windows = xdotool("search", "--sync", "--class", "trayer", timeout=20)
+    windows = xdotool("search", "--sync", "--class", "trayer", timeout=60)
     if not windows:
         raise RuntimeError("trayer did not start")
 
 
-def xdotool(*args, timeout=10):
+def xdotool(*args, timeout=30):
     try:
         result = subprocess.run(["xdotool", *args], capture_output=True, text=True,
                                 timeout=timeout)
@@ -121,12 +135,54 @@ def xdotool(*args, timeout=10):
 
 
 def helper(*args):
-    return subprocess.run([X11, *args], capture_output=True, text=True, timeout=30).stdout
+    return subprocess.run([X11, *args], capture_output=True, text=True, timeout=120).stdout
 
 
-def find_window(title, timeout=30):
+def find_window(title, timeout=60):
     ids = xdotool("search", "--sync", "--onlyvisible", "--name", title, timeout=timeout)
     return ids[0] if ids else None
+
+
+def running_copy():
+    """The id of a process that keeps a new copy of the program from starting, by the program's
+    own single-instance test, or None."""
+    out = helper("running").strip()
+    return int(out) if out else None
+
+
+def already_running(pid):
+    return ("Solvane2 is already running (process %d). Close it first: a second copy ends at"
+            " once without showing anything." % pid)
+
+
+def wait_for_main_window(process):
+    """The main window once the program shows it; None when the program ends first or takes
+    longer than WINDOW_LIMIT, which also ends it, so that it cannot stand in for the next run."""
+    deadline = time.monotonic() + WINDOW_LIMIT
+    while time.monotonic() < deadline:
+        ids = xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)
+        if ids:
+            return ids[0]
+        code = process.poll()
+        if code is not None:
+            log("      the program ended with code %d before it showed its main window" % code)
+            copy = running_copy()
+            if copy:
+                log("      " + already_running(copy))
+            return None
+        time.sleep(0.25)
+    log("      no main window within %d s" % WINDOW_LIMIT)
+    stop(process)
+    return None
+
+
+def wait_until(condition, limit):
+    deadline = time.monotonic() + limit
+    value = condition()
+    while not value and time.monotonic() < deadline:
+        time.sleep(0.25)
+        value = condition()
+    return value
 
 
 def visible(title):
@@ -151,7 +207,6 @@ def power_text_extent(window):
 def click(x, y, window=None):
     where = ["--window", window] if window else []
     xdotool("mousemove", *where, str(x), str(y), "click", "1")
-    time.sleep(0.4)
 
 
 def grab_bytes(area):
@@ -161,19 +216,36 @@ def grab_bytes(area):
         return f.read()
 
 
+def steady_grab(area, unlike=None, limit=60):
+    """The area once it differs from `unlike` and two grabs in a row agree: the program has
+    drawn what the last action asked for. After the limit, the last grab."""
+    deadline = time.monotonic() + limit
+    last = grab_bytes(area)
+    while time.monotonic() < deadline:
+        current = grab_bytes(area)
+        if current == last and current != unlike:
+            return current
+        last = current
+    return last
+
+
 def use_settings_window(main_window):
     click(95, 156, main_window)
-    settings = find_window(SETTINGS_TITLE, timeout=10)
+    settings = find_window(SETTINGS_TITLE)
     if not check(settings is not None, "the Settings button opens the settings window"):
         return
     check(not visible(MAIN_TITLE), "the main window hides while the settings window shows")
     g = geometry(settings)
     left, top = g["X"], g["Y"]
+    page_area = (left + 5, top + 77, 353, 307)
+    # The window opens on Advanced; each click shows another page than the one before.
+    shown = steady_grab(page_area)
     pages = set()
     for name in ("General", "My power", "My account", "Advanced"):
         x, y = TAB_CENTRES[name]
         click(left + x, top + y)
-        pages.add(grab_bytes((left + 5, top + 77, 353, 307)))
+        shown = steady_grab(page_area, unlike=shown)
+        pages.add(shown)
     check(len(pages) == 4, "the four tabs show four different pages")
     helper("grab", os.path.join(HOME, "screen-settings.png"))
 
@@ -186,7 +258,7 @@ def use_settings_window(main_window):
 
     x, y = HIDE_AREA
     click(left + x, top + y)
-    check(find_window(MAIN_TITLE, timeout=10) == main_window and not visible(SETTINGS_TITLE),
+    check(find_window(MAIN_TITLE) == main_window and not visible(SETTINGS_TITLE),
           "the settings window's hide image goes back to the main window")
 
 
@@ -211,10 +283,19 @@ def start_program():
 def close_and_wait(process, window):
     helper("close", window)
     try:
-        return process.wait(timeout=30)
+        return process.wait(timeout=EXIT_LIMIT)
     except subprocess.TimeoutExpired:
         process.kill()
         return None
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=EXIT_LIMIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def settings_root():
@@ -245,18 +326,20 @@ def scheme_names(state):
 
 def first_run(server):
     program = start_program()
-    window = find_window(MAIN_TITLE)
+    window = wait_for_main_window(program)
     if not check(window is not None, "the main window shows"):
         return None
     g = geometry(window)
     check((g.get("WIDTH"), g.get("HEIGHT")) == (131, 170), "the main window is 131 x 170")
-    before = power_text_extent(window)
+    before = wait_until(lambda: power_text_extent(window), 30)
+    server.release_stats.set()
     check(before is not None, "the kWh figure is drawn")
-    after = before
-    deadline = time.time() + 15
-    while time.time() < deadline and after == before:
-        time.sleep(0.5)
-        after = power_text_extent(window)
+
+    def changed():
+        now = power_text_extent(window)
+        return now if now != before else None
+
+    after = wait_until(changed, 60) or before
     # "0.0000" first, then the server's "1234.5678": the figure grows to the left.
     check(before and after and after[0] < before[0] - 10 and after[1] == before[1],
           "the kWh figure changes to the server's value, right-aligned (%s -> %s)"
@@ -270,11 +353,18 @@ def first_run(server):
     check(state is not None and scheme_names(state).get(int(state["active"])) == "Solvane",
           "the program's scheme is active while it runs")
 
-    # A second copy ends at once with code 0 and shows nothing.
-    started = time.time()
-    second = subprocess.run([PROGRAM], capture_output=True, timeout=30, env=program_environment())
+    # A second copy ends at once with code 0 and shows nothing, not even its splash screen
+    # before the start-up wait.
+    watcher = subprocess.Popen([X11, "watch-maps"], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    children.append(watcher)
+    watcher.stdout.readline()
+    second = subprocess.run([PROGRAM], capture_output=True, timeout=EXIT_LIMIT,
+                            env=program_environment())
+    mapped, _ = watcher.communicate(timeout=30)
     check(second.returncode == 0, "a second copy exits with code 0")
-    check(time.time() - started < 1.9, "a second copy ends before the start-up wait")
+    check(mapped == "", "a second copy maps no window, not even the splash screen"
+          + (" (%s)" % mapped.strip().replace("\n", ", ") if mapped else ""))
     check(len(xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)) == 1,
           "a second copy shows no window")
 
@@ -286,6 +376,11 @@ def first_run(server):
 
 
 def main():
+    # The program's single-instance test looks at every process of this user: a copy running
+    # anywhere would make each start here end at once without a word.
+    copy = running_copy()
+    if not check(copy is None, already_running(copy) if copy else "no copy of Solvane2 runs"):
+        return
     server = CommunityServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
     start_display()
@@ -305,7 +400,7 @@ def main():
 
     # A second run finds the saved values and saves them back.
     program = start_program()
-    window = find_window(MAIN_TITLE)
+    window = wait_for_main_window(program)
     if check(window is not None, "the second run shows the main window"):
         code = close_and_wait(program, window)
         check(code == 0, "the second run ends with code 0")
@@ -316,10 +411,10 @@ def main():
     # SIGTERM is the end of the session: the user's scheme comes back and the settings are saved.
     os.remove(SETTINGS_FILE)
     program = start_program()
-    window = find_window(MAIN_TITLE)
+    window = wait_for_main_window(program)
     if check(window is not None, "the run to be terminated shows the main window"):
         program.send_signal(signal.SIGTERM)
-        check(program.wait(timeout=30) == 0, "SIGTERM ends the program with code 0")
+        check(program.wait(timeout=EXIT_LIMIT) == 0, "SIGTERM ends the program with code 0")
         check(os.path.exists(SETTINGS_FILE), "SIGTERM saves the settings")
         state = power_state()
         check(int(state["active"]) == user_state
@@ -328,16 +423,16 @@ def main():
 
     # SIGKILL leaves the program's scheme active; the next run takes it for the user's.
     program = start_program()
-    window = find_window(MAIN_TITLE)
+    window = wait_for_main_window(program)
     if check(window is not None, "the run to be killed shows the main window"):
         program.send_signal(signal.SIGKILL)
-        program.wait(timeout=10)
+        program.wait(timeout=EXIT_LIMIT)
         state = power_state()
         leftover = int(state["active"])
         check(scheme_names(state).get(leftover) == "Solvane",
               "after SIGKILL the program's scheme is still active")
         program = start_program()
-        window = find_window(MAIN_TITLE)
+        window = wait_for_main_window(program)
         if check(window is not None, "the run after SIGKILL starts"):
             code = close_and_wait(program, window)
             check(code == 0, "the run after SIGKILL ends with code 0")

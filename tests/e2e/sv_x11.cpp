@@ -6,7 +6,14 @@
 //   sv_x11 set-server HOST PORT          store the community server as the program reads it
 //   sv_x11 wait-map TITLE SECONDS        print "ready", then the monotonic time in ms at which a
 //                                        top-level window of that title is mapped
+//   sv_x11 watch-maps                    print "ready", then the id and title of each top-level
+//                                        window mapped, until standard input ends
+//   sv_x11 running                       print the id of a process that keeps the program from
+//                                        starting, as its own single-instance test finds it
 #include "tests/support/StoredServer.h"
+
+#include "SvBuildConfig.h"
+#include "engine/win32/Win32IsRunningProcess.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -23,6 +30,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +38,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: sv_x11 close WINDOW | grab FILE [WINDOW|X,Y,W,H] | extent WINDOW X Y W H"
-                 " | set-server HOST PORT | wait-map TITLE SECONDS\n");
+                 " | set-server HOST PORT | wait-map TITLE SECONDS | watch-maps | running\n");
     return 2;
 }
 
@@ -162,6 +170,51 @@ int waitMap(const char *title, const char *seconds)
     return 1;
 }
 
+int watchMaps()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "sv_x11: no display\n");
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    std::puts("ready");
+    std::fflush(stdout);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    bool inputOpen = true;
+    while (inputOpen) {
+        poll(fds, 2, -1);
+        if (fds[1].revents) {
+            char buffer[64];
+            inputOpen = ::read(STDIN_FILENO, buffer, sizeof buffer) > 0;
+            // What the server did before the caller said stop is reported too.
+            XSync(display, False);
+        }
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify) {
+                std::printf("0x%lx %s\n", event.xmap.window,
+                            windowName(display, event.xmap.window).constData());
+                std::fflush(stdout);
+            }
+        }
+    }
+    XCloseDisplay(display);
+    return 0;
+}
+
+int runningCopy()
+{
+    Win32IsRunningProcess processTest;
+    DWORD processId = 0;
+    if (!processTest.isRunning(SV_MODULE_NAME, &processId))
+        return 1;
+    std::printf("%u\n", processId);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -171,6 +224,10 @@ int main(int argc, char **argv)
     const QByteArray command = argv[1];
     if (command == "close" && argc == 3)
         return closeWindow(argv[2]);
+    if (command == "running" && argc == 2)
+        return runningCopy();
+    if (command == "watch-maps" && argc == 2)
+        return watchMaps();
     if (command == "wait-map" && argc == 4)
         return waitMap(argv[2], argv[3]);
     if (command == "set-server" && argc == 4)

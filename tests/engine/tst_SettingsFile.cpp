@@ -417,6 +417,26 @@ private slots:
         QVERIFY(!f.engine.getLastShutdown().isValid());
     }
 
+    // The defaults that equal a freshly constructed engine's values: set otherwise first, so
+    // only the defaults can bring them back.
+    void absentAttributesTakeDefaultsOverOtherValues()
+    {
+        writeXml("<solvane><adv/><communication/></solvane>");
+        Fixture f;
+        f.engine.setDiskOffTime(7, true);
+        f.engine.setPCOffTime(5, true);
+        f.engine.setPCOffOption(1);
+        f.engine.setUrlStats(QStringLiteral("/other"));
+        f.engine.loadSettings();
+        QCOMPARE(f.engine.getDiskOffTime(), 1);
+        QVERIFY(!f.engine.isDiskOffInMinutes());
+        QCOMPARE(f.engine.getPCOffController()->getConfiguredTime(true), 0);
+        QVERIFY(!f.engine.isPCOffInMinutes());
+        QCOMPARE(f.engine.getPCOffOption(), 0);
+        QCOMPARE(f.engine.getUrlStats(),
+                 QStringLiteral("/client/clientStats?username=%s&kWh=%s&clientId=%d&kWhLocal=%s"));
+    }
+
     void emptyAttributesReadEmpty()
     {
         writeXml("<solvane><adv monitorofftime=\"\" monitoroffinminutes=\"\" diskofftime=\"\" "
@@ -524,6 +544,43 @@ private slots:
         QVERIFY(!f.engine.getLastSentStatsMap().contains(QStringLiteral("beta")));
     }
 
+    // Names and values as the reader gives them, whatever the values hold; the element's
+    // children are no entries.
+    void perUserEntriesReadExactly()
+    {
+        writeXml("<solvane><sys><lastSentStats a.b=\"1.5\" ns:c='2' d-e = \"3\">text \"q\" "
+                 "f=\"9\"<x f=\"4\"/></lastSentStats><lastSentStatsTime a.b=\"say "
+                 "&quot;hi&quot; = x\" ns:c=\" two  blanks \" d-e=\"&#xa;l&#x9;&lt;&gt;&amp;'\" "
+                 "g=\"\" h='\"'/></sys></solvane>");
+        Fixture f;
+        f.engine.loadSettings();
+        const QMap<QString, double> kWh{{"a.b", 1.5}, {"ns:c", 2.0}, {"d-e", 3.0}};
+        QCOMPARE(f.engine.getLastSentStatsMap(), kWh);
+        const QMap<QString, QString> sent{{"a.b", "say \"hi\" = x"},
+                                          {"ns:c", " two  blanks "},
+                                          {"d-e", "\nl\t<>&'"},
+                                          {"g", ""},
+                                          {"h", "\""}};
+        QCOMPARE(f.engine.getLastSentStatsTimeMap(), sent);
+    }
+
+    void manyUsersRoundTrip()
+    {
+        Fixture f;
+        f.engine.setDefaults();
+        for (int i = 0; i < 2000; ++i) {
+            const QString name =
+                i % 3 ? QStringLiteral("user%1").arg(i) : QStringLiteral("user %1@\"x\"").arg(i);
+            f.engine.setLastSentStats(name, i * 0.5);
+            f.engine.setLastSentStatsTime(name, QStringLiteral("t=\"%1\"").arg(i));
+        }
+        f.engine.saveSettings();
+        Fixture g;
+        g.engine.loadSettings();
+        QCOMPARE(g.engine.getLastSentStatsMap(), f.engine.getLastSentStatsMap());
+        QCOMPARE(g.engine.getLastSentStatsTimeMap(), f.engine.getLastSentStatsTimeMap());
+    }
+
     void valuesXmlCannotCarryAreDropped()
     {
         Fixture f;
@@ -593,6 +650,75 @@ private slots:
         QCOMPARE(g.engine.getLastSentStats(name), 2.5);
         QCOMPARE(g.engine.getLastSentStatsTime(name), QStringLiteral("time"));
         QCOMPARE(g.engine.getLastSentStats(QStringLiteral("zeta")), 3.5);
+    }
+
+    // Qt's reader takes back attribute names of at most 4,096 UTF-16 code units; a longer
+    // one fails the file or reads as another name, so its entry is not written.
+    void overlongNamesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        const QString astral = QString::fromUcs4(U"\U0001F600");
+        // "xml" may not begin a name: the x is written as _x0078_, six more characters.
+        QTest::newRow("escaped to 4096") << "xml" + QString(4087, 'a') << true;
+        QTest::newRow("escaped to 4097") << "xml" + QString(4088, 'a') << false;
+        QTest::newRow("escaped from 4096") << "xml" + QString(4093, 'a') << false;
+        QTest::newRow("plain 4096") << QString(4096, 'a') << true;
+        QTest::newRow("plain 4097") << QString(4097, 'a') << false;
+        QTest::newRow("astral, 4096 code units") << astral + QString(4094, 'a') << true;
+        QTest::newRow("astral, 4097 code units") << astral + QString(4095, 'a') << false;
+        QTest::newRow("blanks escaped to 4096") << "a" + QString(585, ' ') << true;
+        QTest::newRow("blanks escaped to 4103") << "a" + QString(586, ' ') << false;
+    }
+    void overlongNamesAreLeftOut()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        Fixture f;
+        f.engine.setDefaults();
+        f.engine.setPowerSaved(123.5);
+        f.engine.setUser(QStringLiteral("keepme"));
+        f.engine.setLastSentStats(name, 2.5);
+        f.engine.setLastSentStatsTime(name, QStringLiteral("time"));
+        f.engine.setLastSentStats(QStringLiteral("zeta"), 3.5);
+        f.engine.setLastSentStatsTime(QStringLiteral("zeta"), QStringLiteral("later"));
+        f.engine.saveSettings();
+        QDomDocument doc;
+        QVERIFY(doc.setContent(readXml()));
+
+        Fixture g;
+        g.engine.loadSettings();
+        QCOMPARE(g.engine.getPowerSaved(), 123.5);
+        QCOMPARE(g.engine.getUser(), QStringLiteral("keepme"));
+        QCOMPARE(g.engine.getLastSentStats(QStringLiteral("zeta")), 3.5);
+        QCOMPARE(g.engine.getLastSentStatsTime(QStringLiteral("zeta")), QStringLiteral("later"));
+        QCOMPARE(g.engine.getLastSentStatsMap().contains(name), kept);
+        QCOMPARE(g.engine.getLastSentStatsTimeMap().contains(name), kept);
+        QCOMPARE(g.engine.getLastSentStatsMap().size(), kept ? 2 : 1);
+        if (kept) {
+            QCOMPARE(g.engine.getLastSentStats(name), 2.5);
+            QCOMPARE(g.engine.getLastSentStatsTime(name), QStringLiteral("time"));
+        }
+    }
+
+    // A file that loads with a name of 4,096 characters that is written longer.
+    void fileWithOverlongNameSavesReadably()
+    {
+        const QByteArray name = "xml" + QByteArray(4093, 'a');
+        writeXml("<solvane><general mode=\"3\" power=\"123.5\"/><myaccount user=\"keepme\"/>"
+                 "<sys><lastSentStats " +
+                 name + "=\"7\" alpha=\"1.5\"/></sys></solvane>");
+        Fixture f;
+        QCOMPARE(f.engine.getPowerSaved(), 123.5);
+        QCOMPARE(f.engine.getUser(), QStringLiteral("keepme"));
+        QCOMPARE(f.engine.getLastSentStats(QString::fromLatin1(name)), 7.0);
+        f.engine.saveSettings();
+
+        Fixture g;
+        QCOMPARE(g.engine.getPowerSaved(), 123.5);
+        QCOMPARE(g.engine.getUser(), QStringLiteral("keepme"));
+        QCOMPARE(g.engine.getLastSentStats(QStringLiteral("alpha")), 1.5);
+        QVERIFY(!g.engine.getLastSentStatsMap().contains(QString::fromLatin1(name)));
     }
 
     void staleTemporariesAreRemoved()

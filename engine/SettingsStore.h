@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// The registry settings store: the community server's host and port and this PC's client
+// identifier, in the current user's system settings apart from the settings file. Every value
+// is kept enciphered: AES-192-CBC from a zero vector under the build's store key, the text
+// zero-filled to whole 16-byte blocks, one character per cipher byte. An object is one opening
+// of the store; what it wrote is flushed when it goes.
+class SettingsStore
+{
+public:
+    struct Values
+    {
+        QString server;
+        int port = 0;
+        int clientId = 0;
+    };
+
+    SettingsStore();
+
+    // Reads the three values and writes each back: one that is present as it was read, a
+    // missing one as its enciphered default. A port or identifier that is no number reads as 0.
+    Values load();
+    void setServer(const QString &host);
+    void setPort(int port);
+    // Kept as the unsigned 32-bit number, as the server sends it.
+    void setClientId(int id);
+
+private:
+    void write(QLatin1String name, const QString &text);
+
+    QSettings settings;
+};
