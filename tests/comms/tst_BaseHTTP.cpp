@@ -1,4 +1,4 @@
-#include "HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 
 #include "comms/BaseHTTP.h"
 #include "comms/win32/Win32HTTP.h"

@@ -1,5 +1,6 @@
-#include "CommunityServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/StoredServer.h"
+#include "tests/support/UserData.h"
 
 #include "comms/SvComms.h"
 #include "engine/SvEngine.h"
@@ -43,11 +44,8 @@ QByteArray printfFigure(double value)
 
 QDomElement settingsFileSection(const QString &name)
 {
-    QFile file(QDir::homePath() + "/.Solvane/userData.dat");
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QDomDocument document;
-    if (!document.setContent(QByteArray::fromBase64(file.readAll())))
+    if (!document.setContent(UserData::readXml()))
         return {};
     return document.documentElement().firstChildElement(name);
 }
@@ -60,7 +58,7 @@ class TestSvComms : public QObject
 
 private:
     std::unique_ptr<SvEngine> engine;
-    std::unique_ptr<CommunityServer> server;
+    std::unique_ptr<HttpTestServer> server;
     std::unique_ptr<SvComms> comms;
 
     void pointAt(const QString &host, int port)
@@ -89,9 +87,11 @@ private slots:
         DialogSeam::reset();
         DialogSeam::setAnswer(0);
         QSettings("Solvane 2.0", "Settings").clear();
-        QFile::remove(QDir::homePath() + "/.Solvane/userData.dat");
+        QFile::remove(UserData::path());
 
-        server = std::make_unique<CommunityServer>();
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
+        server->answerWith("", ""); // an empty 200 unless the test says otherwise
         engine = std::make_unique<SvEngine>();
         pointAt("127.0.0.1", server->port());
         engine->setUser("ann");
@@ -178,8 +178,8 @@ private slots:
 
         QVERIFY(comms->login(user, password, false));
         QVERIFY(succeeded.wait());
-        QCOMPARE(server->requests.size(), 1);
-        const CommunityServer::Request &request = server->requests.first();
+        QCOMPARE(server->requests().size(), 1);
+        const HttpTestServer::Request &request = server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.target, target);
         QCOMPARE(request.version, QByteArray("HTTP/1.1"));
@@ -207,9 +207,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, clientId);
 
-        server->answer = [body, status](const CommunityServer::Request &) {
-            return CommunityServer::Answer{body, status};
-        };
+        server->answerBy([body, status](const HttpTestServer::Request &) {
+            return HttpTestServer::Answer{body, status};
+        });
         QSignalSpy succeeded(comms.get(), &SvComms::loginSucceeded);
         QSignalSpy failed(comms.get(), &SvComms::loginFailed);
 
@@ -262,8 +262,8 @@ private slots:
         QVERIFY(success.wait());
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
-        QCOMPARE(server->requests.size(), 2);
-        const CommunityServer::Request &post = server->requests.at(1);
+        QCOMPARE(server->requests().size(), 2);
+        const HttpTestServer::Request &post = server->requests().at(1);
         QCOMPARE(post.method, QByteArray("POST"));
         QCOMPARE(post.target, QByteArray("/client/clientStats"));
         QCOMPARE(post.version, QByteArray("HTTP/1.1"));
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(DialogSeam::shownMessages().isEmpty());
 
         // What the exchange stored reaches the settings file when the engine saves it.
-        QVERIFY(!QFile::exists(QDir::homePath() + "/.Solvane/userData.dat"));
+        QVERIFY(!QFile::exists(UserData::path()));
         engine->saveSettings();
         const QDomElement sys = settingsFileSection("sys");
         QCOMPARE(sys.attribute("lastLocalStats"), QString("12.5"));
@@ -364,9 +364,9 @@ private slots:
             QCOMPARE(engine->getLastSentStats(user), lastSentAfter);
         QVERIFY(success.wait());
 
-        QCOMPARE(server->requests.size(), 1);
-        QCOMPARE(server->requests.first().body, "username=" + user.toLatin1() + "&kWh=" + kWh +
-                                                    "&clientId=9&kWhLocal=" + kWhLocal);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().body, "username=" + user.toLatin1() + "&kWh=" + kWh +
+                                                      "&clientId=9&kWhLocal=" + kWhLocal);
         // The upload time belongs to the account's user, whoever was uploaded for.
         QVERIFY(!engine->getLastSentStatsTime("ann").isEmpty());
         QCOMPARE(engine->getLastSentStatsTimeMap().size(), 1);
@@ -496,8 +496,8 @@ private slots:
         server->answerWith("", "1,2,3,4");
         QVERIFY(comms->sendStats("ann"));
         QVERIFY(success.wait());
-        QCOMPARE(server->requests.size(), replies.size() + 1);
-        QCOMPARE(server->requests.last().body,
+        QCOMPARE(server->requests().size(), replies.size() + 1);
+        QCOMPARE(server->requests().last().body,
                  "username=ann&kWh=" + printfFigure(kWh) +
                      "&clientId=0&kWhLocal=" + printfFigure(kWhLocal));
     }
@@ -544,11 +544,7 @@ private slots:
                                     "<sys lastLocalStats=\"%2\"><lastSentStats ann=\"%3\"/>"
                                     "<lastSentStatsTime/></sys></solvane>")
                                 .arg(power, lastLocal, lastSent, accountPower);
-        QVERIFY(QDir().mkpath(QDir::homePath() + "/.Solvane"));
-        QFile file(QDir::homePath() + "/.Solvane/userData.dat");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(xml.toUtf8().toBase64());
-        file.close();
+        UserData::writeXml(xml.toUtf8());
         engine->loadSettings();
         QCOMPARE(engine->getUser(), QString("ann"));
         QCOMPARE(engine->getPowerSaved(), read.at(0));
@@ -560,8 +556,8 @@ private slots:
         QSignalSpy success(comms.get(), &SvComms::sendStatsSuccess);
         QVERIFY(comms->sendStats("ann"));
         QVERIFY(success.wait());
-        QCOMPARE(server->requests.size(), 1);
-        QCOMPARE(server->requests.first().body,
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().body,
                  "username=ann&kWh=" + printfFigure(read.at(0) - read.at(2)) +
                      "&clientId=0&kWhLocal=" + printfFigure(read.at(0) - read.at(1)));
     }
@@ -586,7 +582,7 @@ private slots:
         QLocale::setDefault(QLocale::c());
         QCOMPARE(decimalPoint, QByteArray("1,5")); // the locale really was in force
         QVERIFY(answered);
-        QCOMPARE(server->requests.first().body,
+        QCOMPARE(server->requests().first().body,
                  QByteArray("username=ann&kWh=1.250000000000&clientId=0&kWhLocal=0.500000000000"));
         QCOMPARE(engine->getAccountPower(), 1234.5);
         QCOMPARE(engine->getPowerSaved(), 4.75);
@@ -658,9 +654,9 @@ private slots:
             QVERIFY(comms->sendStats("ann"));
             QVERIFY(success.wait());
         }
-        QCOMPARE(server->requests.size(), 1);
-        QCOMPARE(server->requests.first().target, target);
-        QCOMPARE(server->requests.first().body, body);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().target, target);
+        QCOMPARE(server->requests().first().body, body);
     }
 
     void overLongLogin_data()
@@ -706,16 +702,16 @@ private slots:
             server->answerWith("5", "");
             QVERIFY(comms->login(user, password, silent));
             QVERIFY(succeeded.wait());
-            QCOMPARE(server->requests.size(), 1);
+            QCOMPARE(server->requests().size(), 1);
             QCOMPARE(DialogSeam::shownMessages(), expected);
             return;
         }
 
         // An upload awaits its reply: a refused login leaves it awaited, queues nothing and
         // answers nothing.
-        server->answer = [](const CommunityServer::Request &) {
-            return CommunityServer::Answer{"1,2,3,4.5", 200, 300};
-        };
+        server->answerBy([](const HttpTestServer::Request &) {
+            return HttpTestServer::Answer{"1,2,3,4.5", 200, 300};
+        });
         QSignalSpy uploaded(comms.get(), &SvComms::sendStatsSuccess);
         QVERIFY(comms->sendStats("ann"));
         QVERIFY(!comms->login(user, password, silent));
@@ -724,8 +720,8 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(succeeded.size() + failed.size(), 0);
         QCOMPARE(engine->getPowerSaved(), 4.5);
-        QCOMPARE(server->requests.size(), 1);
-        QCOMPARE(server->requests.first().method, QByteArray("POST"));
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(server->requests().first().method, QByteArray("POST"));
         QCOMPARE(DialogSeam::shownMessages(), expected);
     }
 
@@ -763,7 +759,7 @@ private slots:
             QVERIFY(success.wait());
             const QByteArray figure = printfFigure(powerSaved);
             QCOMPARE(figure.size(), 39);
-            QCOMPARE(server->requests.first().body,
+            QCOMPARE(server->requests().first().body,
                      "username=ann&kWh=" + figure + "&clientId=0&kWhLocal=" + figure);
             return;
         }
@@ -772,7 +768,7 @@ private slots:
         QCOMPARE(engine->getLastLocalStats(), 0.0);
         QTest::qWait(100);
         QCOMPARE(success.size() + failed.size(), 0);
-        QCOMPARE(server->requests.size(), 0);
+        QCOMPARE(server->requests().size(), 0);
         QVERIFY(DialogSeam::shownMessages().isEmpty());
     }
 
@@ -802,10 +798,10 @@ private slots:
 
         QVERIFY(comms->login(user, "secret", false));
         QVERIFY(success.wait());
-        QCOMPARE(server->requests.size(), 2);
-        QCOMPARE(server->requests.at(0).target,
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(server->requests().at(0).target,
                  "/client/clientLogin?username=" + sent + "&password=" + md5Hex("secret"));
-        QCOMPARE(server->requests.at(1).body,
+        QCOMPARE(server->requests().at(1).body,
                  "username=" + sent + "&kWh=1.000000000000&clientId=3&kWhLocal=1.000000000000");
         // The engine keeps the name as typed.
         QCOMPARE(engine->getLastSentStats(user), 1.0);
@@ -852,11 +848,11 @@ private slots:
     {
         SvComms loginComms(engine.get());
         engine->setPowerSaved(7.0);
-        server->answer = [](const CommunityServer::Request &request) {
+        server->answerBy([](const HttpTestServer::Request &request) {
             if (request.method == "POST")
-                return CommunityServer::Answer{"10.5,3.9,2,7.25", 200, 8000};
-            return CommunityServer::Answer{"42", 200, 7500};
-        };
+                return HttpTestServer::Answer{"10.5,3.9,2,7.25", 200, 8000};
+            return HttpTestServer::Answer{"42", 200, 7500};
+        });
         QStringList events;
         connect(&loginComms, &SvComms::loginFailed, this, [&] { events << "loginFailed"; });
         connect(&loginComms, &SvComms::loginSucceeded, this, [&] { events << "loginSucceeded"; });
@@ -880,7 +876,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 5000);
         QCOMPARE(events.last(), QString("sendStatsSuccess"));
-        QCOMPARE(server->answered, 2);
+        QCOMPARE(server->answered(), 2);
         QCOMPARE(engine->getPowerSaved(), 7.25);
         QCOMPARE(engine->getAccountRank(), 3);
         // The login's late "42" came too and was ignored.

@@ -10,8 +10,9 @@
 //                                        window mapped, until standard input ends
 //   sv_x11 running                       print the id of a process that keeps the program from
 //                                        starting, as its own single-instance test finds it
+#include "tests/support/StoredServer.h"
+
 #include "SvBuildConfig.h"
-#include "engine/Rijndael.h"
 #include "engine/win32/Win32IsRunningProcess.h"
 
 #include <QByteArray>
@@ -98,29 +99,14 @@ int extent(char **argv)
     return 0;
 }
 
-// The store keeps each value enciphered with AES-192-CBC, zero IV, zero-filled to whole
-// blocks, one character per cipher byte.
-QString encipher(const QString &text)
-{
-    const QByteArray key = QByteArray::fromHex(SV_STORE_KEY_HEX);
-    Rijndael cipher;
-    cipher.setSizes(192, 128);
-    cipher.makeEncryptKey(key.constData());
-    QByteArray plain = text.toLatin1();
-    const int blocks = (plain.size() + 15) / 16;
-    plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
-    QByteArray out(plain.size(), '\0');
-    cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
-    return QString::fromLatin1(out);
-}
-
 int setServer(const char *host, const char *port)
 {
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    store.setValue(QStringLiteral("server"), encipher(QString::fromLatin1(host)));
-    store.setValue(QStringLiteral("port"), encipher(QString::fromLatin1(port)));
-    store.sync();
-    return store.status() == QSettings::NoError ? 0 : 1;
+    storeServer(QString::fromLatin1(host), std::atoi(port));
+    // Read back: a store that could not be written fails the command.
+    return QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"))
+                   .contains(QStringLiteral("server"))
+               ? 0
+               : 1;
 }
 
 QByteArray windowName(Display *display, Window window)

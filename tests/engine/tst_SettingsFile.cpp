@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "tests/support/UserData.h"
 
 #include "engine/SettingsFile.h"
 #include "engine/SvEngine.h"
@@ -19,41 +20,7 @@
 
 namespace {
 
-QString folder()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane");
-}
-
-QString path()
-{
-    return folder() + QStringLiteral("/userData.dat");
-}
-
-void writeRaw(const QByteArray &bytes)
-{
-    QDir().mkpath(folder());
-    QFile f(path());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-void writeXml(const QByteArray &xml)
-{
-    writeRaw(xml.toBase64());
-}
-
-QByteArray readRaw()
-{
-    QFile f(path());
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-QByteArray readXml()
-{
-    return QByteArray::fromBase64(readRaw());
-}
+using namespace UserData;
 
 QDomElement section(const QDomDocument &doc, const QString &name)
 {

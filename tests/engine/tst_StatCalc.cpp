@@ -1,8 +1,8 @@
 #include "MockClock.h"
+#include "tests/support/UserData.h"
 
 #include "engine/StatCalc.h"
 #include "engine/SvEngine.h"
-#include "engine/win32/Win32HwInfo.h"
 #include "winapi/sim.h"
 
 #include <QDir>
@@ -14,6 +14,8 @@ namespace {
 
 const QDateTime kNoon(QDate(2026, 6, 1), QTime(12, 0, 0, 0));
 
+// One monitor of 340 x 270 mm (17 inches) and one disk: by the device tables 2 W standby and
+// 36 W active for the monitor, 1 W and 8 W for the disk.
 void machine()
 {
     sim::PowerScheme scheme;
@@ -29,20 +31,6 @@ void idle(int seconds)
 {
     sim::setIdleMilliseconds(DWORD(seconds) * 1000);
 }
-
-// The inventory's pairs as the engine detected them.
-struct Pairs
-{
-    Pairs()
-    {
-        QString text;
-        hw.detectMonitors(text);
-        hw.detectDisks(text);
-    }
-    double monitorKW() const { return (hw.monitorWatts(false) - hw.monitorWatts(true)) / 1000.0; }
-    double diskKW() const { return (hw.diskWatts(false) - hw.diskWatts(true)) / 1000.0; }
-    Win32HwInfo hw;
-};
 
 // An engine started on the simulated machine with times of the test's choosing, and a
 // clock of the test's own that it ticks by hand.
@@ -75,11 +63,6 @@ struct Fixture
     bool initialised = false;
 };
 
-QString settingsPath()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
-
 } // namespace
 
 class TestStatCalc : public QObject
@@ -96,7 +79,7 @@ private slots:
     {
         sim::reset();
         machine();
-        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+        QDir(UserData::folder()).removeRecursively();
     }
 
     void conversions()
@@ -106,21 +89,21 @@ private slots:
         QCOMPARE(kWhToTrees(0.0), 0.0);
     }
 
+    // The watts saved are the active less the standby watts: 34 for the monitor, 7 for the disk.
     void monitorAndDiskTerms_data()
     {
         QTest::addColumn<int>("monitorMinutes");
         QTest::addColumn<int>("diskMinutes");
         QTest::addColumn<int>("idleSeconds");
         QTest::addColumn<bool>("diskOff");
-        QTest::addColumn<bool>("monitorTerm");
-        QTest::addColumn<bool>("diskTerm");
-        QTest::newRow("monitor at its time-out") << 5 << 0 << 300 << true << true << false;
-        QTest::newRow("monitor below it") << 5 << 0 << 299 << true << false << false;
-        QTest::newRow("monitor never") << 0 << 0 << 1000000 << true << false << false;
-        QTest::newRow("disk reached and off") << 0 << 15 << 900 << true << false << true;
-        QTest::newRow("disk reached, still on") << 0 << 15 << 900 << false << false << false;
-        QTest::newRow("disk below") << 0 << 15 << 899 << true << false << false;
-        QTest::newRow("both") << 5 << 15 << 901 << true << true << true;
+        QTest::addColumn<int>("wattsSaved");
+        QTest::newRow("monitor at its time-out") << 5 << 0 << 300 << true << 34;
+        QTest::newRow("monitor below it") << 5 << 0 << 299 << true << 0;
+        QTest::newRow("monitor never") << 0 << 0 << 1000000 << true << 0;
+        QTest::newRow("disk reached and off") << 0 << 15 << 900 << true << 7;
+        QTest::newRow("disk reached, still on") << 0 << 15 << 900 << false << 0;
+        QTest::newRow("disk below") << 0 << 15 << 899 << true << 0;
+        QTest::newRow("both") << 5 << 15 << 901 << true << 41;
     }
     void monitorAndDiskTerms()
     {
@@ -128,19 +111,13 @@ private slots:
         QFETCH(int, diskMinutes);
         QFETCH(int, idleSeconds);
         QFETCH(bool, diskOff);
-        QFETCH(bool, monitorTerm);
-        QFETCH(bool, diskTerm);
+        QFETCH(int, wattsSaved);
         Fixture f;
         QVERIFY(f.initialised);
-        const Pairs pairs;
-        QVERIFY(pairs.monitorKW() > 0.0);
-        QVERIFY(pairs.diskKW() > 0.0);
         f.times(monitorMinutes, diskMinutes, 0);
         sim::setDrive(0, !diskOff);
         idle(idleSeconds);
-        const double kW =
-            (diskTerm ? pairs.diskKW() : 0.0) + (monitorTerm ? pairs.monitorKW() : 0.0);
-        QCOMPARE(f.tick(), kW / 60.0 / 60.0);
+        QCOMPARE(f.tick(), wattsSaved / 1000.0 / 3600.0);
         QCOMPARE(f.engine.getTreesSaved(), f.engine.getPowerSaved() * 0.053);
         QCOMPARE(f.engine.getOilSaved(), f.engine.getPowerSaved() * 0.48);
     }
@@ -162,12 +139,12 @@ private slots:
         idle(3599);
         f.tick();
         QVERIFY(!f.engine.getLastShutdown().isValid());
-        QVERIFY(!QFile::exists(settingsPath()));
+        QVERIFY(!QFile::exists(UserData::path()));
 
         idle(3600);
         f.tick();
         QCOMPARE(f.engine.getLastShutdown(), kNoon);
-        QVERIFY(QFile::exists(settingsPath())); // saved, so the moment outlives a shutdown
+        QVERIFY(QFile::exists(UserData::path())); // saved, so the moment outlives a shutdown
         std::vector<sim::ExitWindowsCall> calls = sim::exitWindowsCalls();
         QCOMPARE(int(calls.size()), shutdowns);
         if (shutdowns) {

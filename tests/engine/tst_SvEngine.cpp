@@ -1,7 +1,7 @@
 #include "MockClock.h"
+#include "tests/support/UserData.h"
 
 #include "engine/SvEngine.h"
-#include "engine/win32/Win32HwInfo.h"
 #include "skin/DialogSeam.h"
 #include "winapi/sim.h"
 
@@ -23,25 +23,6 @@ namespace {
 
 const char *const kPowerError =
     "Error: Could not apply power settings. User not in elevated priviledge mode!";
-
-QString settingsPath()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
-
-void writeXml(const QByteArray &xml)
-{
-    QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
-    QFile f(settingsPath());
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(xml.toBase64());
-}
-
-QByteArray readRaw()
-{
-    QFile f(settingsPath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const USER_POWER_POLICY &applied()
 {
@@ -76,10 +57,11 @@ bool startWithTimes(SvEngine &engine, bool fromFile, const QStringList &times, i
                        .arg(time)
                        .arg(value)
                        .arg(inMinutes ? 1 : 0);
-        writeXml(QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
-                                "</solvane>")
-                     .arg(adv)
-                     .toLatin1());
+        UserData::writeXml(
+            QStringLiteral("<solvane><general mode=\"3\"/><adv%1 noshutdownbefore=\"\"/>"
+                           "</solvane>")
+                .arg(adv)
+                .toLatin1());
     }
     if (!engine.initialise())
         return false;
@@ -109,7 +91,10 @@ bool onlyTheUsersScheme()
     return sim::activePowerScheme() == 0 && sim::powerSchemes().size() == 1;
 }
 
-// A machine with one scheme of the user's, active, and hardware to detect.
+// A machine with one scheme of the user's, active, and hardware to detect. By the device
+// tables (standby/active watts): the 17-inch monitor 2/36, the disk 1/8; the processor and the
+// graphics card match no row of their own ("Core(TM)2" is not "Core.?2", there is no 8600
+// row) and take the last rows, 45/45 and 6/6; the other devices 3/15.
 void userMachine()
 {
     sim::PowerScheme scheme;
@@ -140,7 +125,7 @@ private slots:
     {
         sim::reset();
         DialogSeam::reset();
-        QDir(QDir::homePath() + QStringLiteral("/.Solvane")).removeRecursively();
+        QDir(UserData::folder()).removeRecursively();
         userMachine();
     }
 
@@ -169,11 +154,7 @@ private slots:
 
     void damagedFileStartsWithTheDefaults()
     {
-        QDir().mkpath(QDir::homePath() + QStringLiteral("/.Solvane"));
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("PHNvbHZhbmU+PGdlbmVyYWwgbW9kZT0iMiI");
-        f.close();
+        UserData::writeRaw("PHNvbHZhbmU+PGdlbmVyYWwgbW9kZT0iMiI");
         SvEngine engine;
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 0);
@@ -182,9 +163,9 @@ private slots:
 
     void storedModeAndTimesApply()
     {
-        writeXml("<solvane><general mode=\"1\"/><adv monitorofftime=\"7\" "
-                 "monitoroffinminutes=\"1\" diskofftime=\"2\" diskoffinminutes=\"0\" "
-                 "pcofftime=\"3\" pcoffinminutes=\"0\" pcoffoption=\"1\"/></solvane>");
+        UserData::writeXml("<solvane><general mode=\"1\"/><adv monitorofftime=\"7\" "
+                           "monitoroffinminutes=\"1\" diskofftime=\"2\" diskoffinminutes=\"0\" "
+                           "pcofftime=\"3\" pcoffinminutes=\"0\" pcoffoption=\"1\"/></solvane>");
         SvEngine engine;
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 1);
@@ -198,7 +179,7 @@ private slots:
 
     void customFileWithoutTimesAndAFailedInit()
     {
-        writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
+        UserData::writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
         sim::setFailing("EnumPwrSchemes");
         SvEngine engine;
         QVERIFY(!engine.initialise());
@@ -267,13 +248,7 @@ private slots:
         SvEngine engine;
         QVERIFY(engine.initialise());
         engine.setMode(1);
-        Win32HwInfo hw;
-        QString text;
-        hw.detectMonitors(text);
-        hw.detectDisks(text);
-        const double kW =
-            (monitorTerm ? hw.monitorWatts(false) - hw.monitorWatts(true) : 0) / 1000.0 +
-            (diskTerm ? hw.diskWatts(false) - hw.diskWatts(true) : 0) / 1000.0;
+        const double kW = (monitorTerm ? 36 - 2 : 0) / 1000.0 + (diskTerm ? 8 - 1 : 0) / 1000.0;
         sim::setIdleMilliseconds(DWORD(idleSeconds) * 1000);
         const double before = engine.getPowerSaved();
         QVERIFY(nextTick(engine));
@@ -373,7 +348,7 @@ private slots:
         // The file keeps what the engine holds, so the next start reads the same.
         engine.saveSettings();
         QDomDocument doc;
-        QVERIFY(doc.setContent(QByteArray::fromBase64(readRaw())));
+        QVERIFY(doc.setContent(UserData::readXml()));
         QCOMPARE(doc.documentElement().firstChildElement("adv").attribute(time + "offtime"),
                  QString::number(held));
     }
@@ -445,10 +420,10 @@ private slots:
         QVERIFY(!engine.isInitialised());
         QCOMPARE(sim::activePowerScheme(), UINT(0));
         QCOMPARE(sim::powerSchemes().size(), size_t(1)); // the program's scheme is gone
-        QVERIFY(!QFile::exists(settingsPath()));
+        QVERIFY(!QFile::exists(UserData::path()));
 
         QVERIFY(engine.uninitialise(true));
-        QVERIFY(QFile::exists(settingsPath()));
+        QVERIFY(QFile::exists(UserData::path()));
         QCOMPARE(sim::activePowerScheme(), UINT(0));
     }
 
@@ -472,31 +447,23 @@ private slots:
     {
         SvEngine engine;
         QVERIFY(engine.initialise());
-        Win32HwInfo hw;
-        QString monitor, disk, cpu, gfx;
-        QVERIFY(hw.detectMonitors(monitor));
-        QVERIFY(hw.detectDisks(disk));
-        QVERIFY(hw.detectCPU(cpu));
-        QVERIFY(hw.detectGFX(gfx));
-        QVERIFY(hw.detectOther());
-        QCOMPARE(engine.getMonitorName(), monitor);
-        QCOMPARE(engine.getDiskName(), disk);
-        QCOMPARE(engine.getCPUName(), cpu);
-        QCOMPARE(engine.getGFXName(), gfx);
-        QCOMPARE(engine.getMonitorWatts(), hw.monitorWatts(false));
-        QCOMPARE(engine.getGFXWatts(), hw.gfxWatts(false));
-        QCOMPARE(engine.getOtherWatts(), hw.otherWatts(false));
-        const int high = hw.monitorWatts(false) + hw.diskWatts(false) + hw.cpuWatts(false) +
-                         hw.gfxWatts(false) + hw.otherWatts(false);
-        const int low = hw.monitorWatts(true) + hw.diskWatts(true) + hw.cpuWatts(true) +
-                        hw.gfxWatts(true) + hw.otherWatts(true);
-        QVERIFY(high > low);
-        QCOMPARE(engine.getTotalWatts(), high);
-        QCOMPARE(engine.getUnoptimisedWatts(), high);
-        QCOMPARE(engine.getOptimisedWatts(), low);
-        QCOMPARE(engine.getWattsSaved(), high - low);
+        QCOMPARE(engine.getMonitorName(), QStringLiteral("1 monitor(s) measuring 17\" "));
+        QCOMPARE(engine.getDiskName(), QStringLiteral("1 connected drive(s)"));
+        QCOMPARE(engine.getCPUName(),
+                 QStringLiteral("Intel(R) Core(TM)2 Duo CPU     E6750  @ 2.66GHz"));
+        QCOMPARE(engine.getGFXName(), QStringLiteral("NVIDIA GeForce 8600 GT"));
+        QCOMPARE(engine.getMonitorWatts(), 36);
+        QCOMPARE(engine.getDiskWatts(), 8);
+        QCOMPARE(engine.getCPUWatts(), 45);
+        QCOMPARE(engine.getGFXWatts(), 6);
+        QCOMPARE(engine.getOtherWatts(), 15);
+        QCOMPARE(engine.getTotalWatts(), 110);
+        QCOMPARE(engine.getUnoptimisedWatts(), 110);
+        QCOMPARE(engine.getOptimisedWatts(), 57);
+        QCOMPARE(engine.getWattsSaved(), 53);
     }
 
+    // The sums take the inventory's graphics pair, still 0/0, not the engine's 77 W.
     void failedGraphicsDetectionKeepsItsWatts()
     {
         sim::setDisplayDevices({});
@@ -506,16 +473,8 @@ private slots:
         engine.detectHardware();
         QVERIFY(engine.getGFXName().isEmpty());
         QCOMPARE(engine.getGFXWatts(), 77);
-        Win32HwInfo hw;
-        QString text;
-        hw.detectMonitors(text);
-        hw.detectDisks(text);
-        hw.detectCPU(text);
-        hw.detectGFX(text);
-        hw.detectOther();
-        QCOMPARE(engine.getTotalWatts(), hw.monitorWatts(false) + hw.diskWatts(false) +
-                                             hw.cpuWatts(false) + hw.gfxWatts(false) +
-                                             hw.otherWatts(false));
+        QCOMPARE(engine.getTotalWatts(), 36 + 8 + 45 + 0 + 15);
+        QCOMPARE(engine.getOptimisedWatts(), 2 + 1 + 45 + 0 + 3);
     }
 
     // A scheme that cannot be written ends the program: the message, exit code 0, no
@@ -536,14 +495,14 @@ private slots:
     {
         QFETCH(QString, when);
         QFETCH(QString, first);
-        writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
-        const QByteArray before = readRaw();
+        UserData::writeXml("<solvane><general mode=\"2\"/><myaccount user=\"before\"/></solvane>");
+        const QByteArray before = UserData::readRaw();
         int exitCode = -1;
         const QString out = runChild(when, &exitCode);
         QCOMPARE(out, first + QStringLiteral("shown: ") + QLatin1String(kPowerError) +
                           QStringLiteral("\nscheme in force: no\n"));
         QCOMPARE(exitCode, 0);
-        QCOMPARE(readRaw(), before);
+        QCOMPARE(UserData::readRaw(), before);
         QVERIFY(onlyTheUsersScheme());
     }
 

@@ -3,16 +3,16 @@
 // QWidget::grab ignores a window's mask, so each grab is clipped to the mask (transparent
 // outside), which is what the screen shows.
 
+#include "tests/support/ProgramLook.h"
+
 #include "resources/SvResources.h"
 #include "skin/ConfirmationDialog.h"
-#include "skin/SkinFont.h"
 #include "skin/mbox.h"
 
 #include <QApplication>
 #include <QBitmap>
 #include <QDir>
 #include <QPainter>
-#include <QStyleFactory>
 
 #include <cstdio>
 
@@ -43,9 +43,7 @@ int main(int argc, char **argv)
         return 2;
     }
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
 

@@ -4,9 +4,10 @@
 // with the overlay's grab laid over it where the overlay stands, each clipped to its mask and
 // drawn at its own opacity, as the screen shows them.
 
+#include "tests/support/ProgramLook.h"
+
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlg.h"
 #include "winapi/sim.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -56,9 +56,7 @@ int main(int argc, char **argv)
         return 2;
     }
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
 

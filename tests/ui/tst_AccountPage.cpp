@@ -2,14 +2,17 @@
 // in and out, the upload after a sign-in, the once-a-day upload, the messages, the web links and
 // the Close button.
 
-#include "tests/comms/CommunityServer.h"
+#include "tests/support/Child.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/ProgramLook.h"
+#include "tests/support/QuietPlatform.h"
 #include "tests/support/StoredServer.h"
+#include "tests/support/UserData.h"
 
 #include "SvBuildConfig.h"
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
 #include "skin/DialogSeam.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlg.h"
 #include "winapi/sim.h"
 
@@ -23,7 +26,6 @@
 #include <QPainter>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -37,21 +39,6 @@ namespace {
 
 const QString User = QStringLiteral("ann");
 const QString Password = QStringLiteral("secret");
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform cannot shape or fade windows and says so at every call.
-void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support setting window")))
-        return;
-    defaultHandler(type, context, message);
-}
-
-QString settingsFile()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
 
 QString webPage(const char *path)
 {
@@ -85,20 +72,14 @@ class TestAccountPage : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<CommunityServer> server;
+    std::unique_ptr<HttpTestServer> server;
     SvEngine *engine = nullptr;
     QWidget *mainWindow = nullptr;
     SettingsDlg *dlg = nullptr;
     UrlCatcher browser;
     Account account;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = dlg->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return ::child<T>(dlg, name); }
     QString text(const char *label) const { return child<QLabel>(label)->text(); }
     QAbstractButton *signIn() const { return child<QAbstractButton>("myaccountSignIn"); }
     int page() const { return child<QStackedWidget>("stackedWidget")->currentIndex(); }
@@ -108,7 +89,7 @@ private:
     int countRequests(const QByteArray &method) const
     {
         int n = 0;
-        for (const CommunityServer::Request &request : server->requests)
+        for (const HttpTestServer::Request &request : server->requests())
             n += request.method == method;
         return n;
     }
@@ -117,13 +98,13 @@ private:
     {
         const QByteArray digest =
             QCryptographicHash::hash(Password.toLatin1(), QCryptographicHash::Md5).toHex();
-        server->answer = [this, digest](const CommunityServer::Request &request) {
+        server->answerBy([this, digest](const HttpTestServer::Request &request) {
             if (request.method == "POST")
-                return CommunityServer::Answer{account.statsReply};
+                return HttpTestServer::Answer{account.statsReply};
             const bool right = request.target.contains("password=" + digest + "&") ||
                                request.target.endsWith("password=" + digest);
-            return CommunityServer::Answer{right ? account.loginReply : QByteArray("0")};
-        };
+            return HttpTestServer::Answer{right ? account.loginReply : QByteArray("0")};
+        });
     }
 
     void typeIn(const char *field, const QString &value)
@@ -134,18 +115,18 @@ private:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    void waitForAnswers(int answers) { QTRY_COMPARE(server->answered, answers); }
+    void waitForAnswers(int answers) { QTRY_COMPARE(server->answered(), answers); }
 
     // A user who types a wrong password sees "Error: Login failed": no stale background
     // flag is left to hide it.
     void expectUserMessagesShown()
     {
         const QStringList before = DialogSeam::shownMessages();
-        const int answers = server->answered;
+        const int answers = server->answered();
         typeIn("myaccountPassword", QStringLiteral("wrong"));
         signIn()->click();
         QTRY_COMPARE(DialogSeam::shownMessages(), before + QStringList{"Error: Login failed"});
-        QCOMPARE(server->answered, answers + 1);
+        QCOMPARE(server->answered(), answers + 1);
         QVERIFY(signIn()->isEnabled());
         typeIn("myaccountPassword", Password);
     }
@@ -178,7 +159,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        defaultHandler = qInstallMessageHandler(quietPlatform); // after QtTest's own
+        installQuietPlatform();
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "openUrl");
     }
 
@@ -191,11 +172,12 @@ private slots:
         sim::reset();
         sim::enable();
         QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings")).clear();
-        QFile::remove(settingsFile());
+        QFile::remove(UserData::path());
         browser.opened.clear();
         account = Account();
 
-        server = std::make_unique<CommunityServer>();
+        server = std::make_unique<HttpTestServer>();
+        QVERIFY(server->listen());
         serve();
         storeServer(QStringLiteral("127.0.0.1"), server->port());
         engine = new SvEngine;
@@ -364,9 +346,9 @@ private slots:
         // The login goes out with the engine's values.
         signIn()->click();
         QTRY_COMPARE(DialogSeam::shownMessages(), QStringList{"Error: Login failed"});
-        QCOMPARE(server->requests.size(), 1);
-        QVERIFY(server->requests.at(0).target.startsWith("/client/clientLogin?username=bob&"));
-        QVERIFY(server->requests.at(0).target.contains(
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY(server->requests().at(0).target.startsWith("/client/clientLogin?username=bob&"));
+        QVERIFY(server->requests().at(0).target.contains(
             QCryptographicHash::hash("hunter2", QCryptographicHash::Md5).toHex()));
     }
 
@@ -609,7 +591,7 @@ private slots:
         storeServer(QStringLiteral("127.0.0.1"), server->port());
         engine->loadServerSettings();
         expectUserMessagesShown();
-        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests().size(), 1);
     }
 
     void loginThatCannotBeSent_data()
@@ -648,7 +630,7 @@ private slots:
         QVERIFY(signIn()->isEnabled());
         QTest::qWait(300);
         QCOMPARE(DialogSeam::shownMessages(), messages);
-        QCOMPARE(server->requests.size(), 0);
+        QCOMPARE(server->requests().size(), 0);
         QCOMPARE(page(), 0);
         QVERIFY(!engine->isSignedIn());
         QVERIFY(signIn()->isEnabled());
@@ -659,7 +641,7 @@ private slots:
         engine->setUser(User);
         child<QLineEdit>("myaccountUser")->setText(User);
         expectUserMessagesShown();
-        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests().size(), 1);
     }
 
     void refusedBackgroundLoginDuringAnAttempt_data()
@@ -691,7 +673,7 @@ private slots:
         if (messages.isEmpty())
             QTest::qWait(300);
         QTRY_COMPARE(DialogSeam::shownMessages(), messages);
-        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests().size(), 1);
         QVERIFY(signIn()->isEnabled());
         QCOMPARE(page(), 0);
 
@@ -706,11 +688,11 @@ private slots:
     // still read as the upload's, and the user sees only the refusal.
     void refusedSignInDuringAnUpload()
     {
-        server->answer = [this](const CommunityServer::Request &request) {
+        server->answerBy([this](const HttpTestServer::Request &request) {
             if (request.method == "POST")
-                return CommunityServer::Answer{account.statsReply, 200, 500};
-            return CommunityServer::Answer{account.loginReply};
-        };
+                return HttpTestServer::Answer{account.statsReply, 200, 500};
+            return HttpTestServer::Answer{account.loginReply};
+        });
         dlg->trySendingStats(true);
         QTRY_COMPARE(uploads(), 1);
         child<QAbstractButton>("myaccountSignOut")->click();
@@ -723,7 +705,7 @@ private slots:
         waitForAnswers(2);
         QTest::qWait(100);
         QCOMPARE(DialogSeam::shownMessages(), QStringList{"Failed to send login details"});
-        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(server->requests().size(), 2);
         QCOMPARE(engine->getAccountRank(), 12);
     }
 
@@ -782,7 +764,7 @@ private slots:
         // the ones above.
         const int loginsBefore = logins();
         dlg->trySendingStats(true);
-        waitForAnswers(server->answered + 2);
+        waitForAnswers(server->answered() + 2);
         QCOMPARE(logins(), loginsBefore + 1);
         QVERIFY(DialogSeam::shownMessages().isEmpty());
     }
@@ -905,9 +887,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     TestAccountPage test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,5 +1,7 @@
-#include "SvBuildConfig.h"
-#include "engine/Rijndael.h"
+#include "tests/support/Child.h"
+#include "tests/support/StoredServer.h"
+#include "tests/support/UserData.h"
+
 #include "engine/SvEngine.h"
 #include "ui/MainDlg.h"
 #include "ui/SettingsDlg.h"
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -68,8 +69,6 @@ private:
     void useLocalServer();
 
     CountingMainDlg *startedWindow();
-    QLabel *label(QWidget *window, const char *name);
-    static QString settingsFile();
 
     // The window internals the checks read.
     static QPoint savedPos(MainDlg *window) { return window->savedPos; }
@@ -105,27 +104,13 @@ void tst_MainDlg::useLocalServer()
         });
     }
     received.clear();
-    // The settings store keeps each value enciphered: AES-192-CBC, zero IV, zero-filled blocks.
-    auto encipher = [](const QByteArray &text) {
-        Rijndael cipher;
-        cipher.setSizes(192, 128);
-        cipher.makeEncryptKey(QByteArray::fromHex(SV_STORE_KEY_HEX).constData());
-        QByteArray plain = text;
-        const int blocks = (plain.size() + 15) / 16;
-        plain.append(QByteArray(blocks * 16 - plain.size(), '\0'));
-        QByteArray out(plain.size(), '\0');
-        cipher.encrypt(plain.constData(), out.data(), blocks, Rijndael::CBC);
-        return QString::fromLatin1(out);
-    };
-    QSettings store(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings"));
-    store.setValue(QStringLiteral("server"), encipher("127.0.0.1"));
-    store.setValue(QStringLiteral("port"), encipher(QByteArray::number(server.serverPort())));
+    storeServer(QStringLiteral("127.0.0.1"), server.serverPort());
 }
 
 void tst_MainDlg::init()
 {
     sim::reset();
-    QFile::remove(settingsFile());
+    QFile::remove(UserData::path());
     useLocalServer();
     engine = std::make_unique<SvEngine>();
     QVERIFY(engine->initialise());
@@ -137,19 +122,6 @@ void tst_MainDlg::cleanup()
     dlg.reset();
     engine->uninitialise(false);
     engine.reset();
-}
-
-QString tst_MainDlg::settingsFile()
-{
-    return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-}
-
-QLabel *tst_MainDlg::label(QWidget *window, const char *name)
-{
-    QLabel *found = window->findChild<QLabel *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no label %s", name);
-    return found;
 }
 
 CountingMainDlg *tst_MainDlg::startedWindow()
@@ -165,7 +137,7 @@ void tst_MainDlg::refusesAnUninitialisedEngine()
     SvEngine fresh;
     QVERIFY(!dlg->init(&fresh));
     // The form is there, the tray is not.
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("0000.0000"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), QStringLiteral("0000.0000"));
     QVERIFY(dlg->findChild<QMenu *>()->actions().isEmpty());
     QCOMPARE(dlg->windowFlags() & ~Qt::WindowType_Mask,
              Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
@@ -176,7 +148,7 @@ void tst_MainDlg::labelsBeforeTheFirstRefresh()
     engine->setPowerSaved(3.25);
     QVERIFY(dlg->init(engine.get()));
     for (const char *name : {"resSavedTrees", "resSavedOil", "resSavedPower"})
-        QCOMPARE(label(dlg.get(), name)->text(), QStringLiteral("0000.0000"));
+        QCOMPARE(child<QLabel>(dlg.get(), name)->text(), QStringLiteral("0000.0000"));
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Solvane 2"));
     QCOMPARE(dlg->size(), QSize(131, 170));
     QVERIFY(!dlg->isVisible());
@@ -205,9 +177,9 @@ void tst_MainDlg::formatsTheFigures()
     dlg->showPowerSaved(value, false);
     if (german)
         std::setlocale(LC_ALL, "C");
-    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), text);
-    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), text);
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedTrees")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedOil")->text(), text);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), text);
 }
 
 void tst_MainDlg::storesOnlyWhenAsked()
@@ -236,13 +208,13 @@ void tst_MainDlg::refreshFeedsBothWindows()
     engine->setPowerSaved(10.0);
     engine->setTreesSaved(0.53);
     engine->setOilSaved(4.8);
-    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("10.0000"),
-                              2500);
-    QCOMPARE(label(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5300"));
-    QCOMPARE(label(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.8000"));
-    QCOMPARE(label(settings, "generalPowerSaved")->text(), QStringLiteral("10.0000"));
-    QCOMPARE(label(settings, "generalTreesSaved")->text(), QStringLiteral("0.5300"));
-    QCOMPARE(label(settings, "generalOilSaved")->text(), QStringLiteral("4.8000"));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dlg.get(), "resSavedPower")->text(),
+                              QStringLiteral("10.0000"), 2500);
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedTrees")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedOil")->text(), QStringLiteral("4.8000"));
+    QCOMPARE(child<QLabel>(settings, "generalPowerSaved")->text(), QStringLiteral("10.0000"));
+    QCOMPARE(child<QLabel>(settings, "generalTreesSaved")->text(), QStringLiteral("0.5300"));
+    QCOMPARE(child<QLabel>(settings, "generalOilSaved")->text(), QStringLiteral("4.8000"));
     // The refresh only shows: the engine keeps what it counted.
     QCOMPARE(engine->getPowerSaved(), 10.0);
 }
@@ -262,7 +234,7 @@ void tst_MainDlg::startsCentredAndShaped()
     engine->setPowerSaved(1.25);
     startedWindow();
     // Filled before it shows, not a second later.
-    QCOMPARE(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("1.2500"));
+    QCOMPARE(child<QLabel>(dlg.get(), "resSavedPower")->text(), QStringLiteral("1.2500"));
     QVERIFY(dlg->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint centred((screen.left() + screen.right()) / 2 - 131 / 2,
@@ -418,20 +390,20 @@ void tst_MainDlg::minimizeEntryHidesBothWindows()
 void tst_MainDlg::closingSavesAndQuitsOnce()
 {
     startedWindow();
-    QVERIFY(!QFileInfo::exists(settingsFile()) || QFile::remove(settingsFile()));
+    QVERIFY(!QFileInfo::exists(UserData::path()) || QFile::remove(UserData::path()));
     QTimer::singleShot(0, dlg.get(), [this] { dlg->close(); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(2); });
     watchdog.start(5000);
     QCOMPARE(QCoreApplication::exec(), 0);
-    QVERIFY(QFileInfo::exists(settingsFile()));
+    QVERIFY(QFileInfo::exists(UserData::path()));
 
     // A close while the program ends saves nothing and asks nothing.
-    QVERIFY(QFile::remove(settingsFile()));
+    QVERIFY(QFile::remove(UserData::path()));
     dlg->show();
     dlg->close();
-    QVERIFY(!QFileInfo::exists(settingsFile()));
+    QVERIFY(!QFileInfo::exists(UserData::path()));
 }
 
 void tst_MainDlg::exitBeforeTheEventLoopRunsIsKept()
@@ -456,8 +428,8 @@ void tst_MainDlg::worksWithoutASettingsWindow()
     QVERIFY(dlg->isHidden());
     // The refresh goes on for the main window alone.
     engine->setPowerSaved(7.0);
-    QTRY_COMPARE_WITH_TIMEOUT(label(dlg.get(), "resSavedPower")->text(), QStringLiteral("7.0000"),
-                              2500);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dlg.get(), "resSavedPower")->text(),
+                              QStringLiteral("7.0000"), 2500);
     // Restore finds no settings window in the way; the Settings button and Minimize do nothing
     // beyond the main window.
     activate(dlg.get(), QSystemTrayIcon::DoubleClick);

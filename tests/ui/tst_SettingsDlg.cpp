@@ -1,8 +1,12 @@
+#include "tests/support/Child.h"
+#include "tests/support/ProgramLook.h"
+#include "tests/support/QuietPlatform.h"
+#include "tests/support/UserData.h"
+
 #include "engine/PCOffController.h"
 #include "engine/SvEngine.h"
 #include "resources/SvResources.h"
 #include "skin/DialogSeam.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlg.h"
 #include "winapi/sim.h"
 
@@ -15,25 +19,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
 #include <limits>
-
-namespace {
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform cannot shape or fade windows and says so at every call; the widgets
-// still keep their masks and opacities, which is what the tests read.
-void quietPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message.startsWith(QLatin1String("This plugin does not support setting window")))
-        return;
-    defaultHandler(type, context, message);
-}
-} // namespace
 
 // formatNumber is the window's own; reach it from outside.
 class FormatProbe : public SettingsDlg
@@ -52,13 +42,7 @@ private:
     QWidget *mainWindow = nullptr;
     SettingsDlg *dlg = nullptr;
 
-    template <typename T> T *child(const char *name) const
-    {
-        T *found = dlg->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
-    }
+    template <typename T> T *child(const char *name) const { return ::child<T>(dlg, name); }
     QString text(const char *label) const { return child<QLabel>(label)->text(); }
     QString field(const char *edit) const { return child<QLineEdit>(edit)->text(); }
     bool checked(const char *button) const { return child<QAbstractButton>(button)->isChecked(); }
@@ -99,16 +83,11 @@ private:
         return QString::number(value) + (inMinutes ? " minute(s)" : " hour(s)");
     }
 
-    QString settingsFile() const
-    {
-        return QDir::homePath() + QStringLiteral("/.Solvane/userData.dat");
-    }
-
 private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        defaultHandler = qInstallMessageHandler(quietPlatform); // after QtTest's own
+        installQuietPlatform();
         DialogSeam::setAnswer(1);
     }
 
@@ -118,7 +97,7 @@ private slots:
         DialogSeam::setAnswer(1);
         sim::reset();
         sim::enable();
-        QFile::remove(settingsFile());
+        QFile::remove(UserData::path());
         engine = new SvEngine;
         QVERIFY(engine->initialise());
         mainWindow = new QWidget;
@@ -743,7 +722,7 @@ private slots:
         }
         QCOMPARE(engine->getMode(), 3);
         QVERIFY(checked("generalCustomMode"));
-        QVERIFY(QFile::exists(settingsFile()));
+        QVERIFY(QFile::exists(UserData::path()));
     }
 
     // The engine holds every time within 0 ... INT_MAX seconds. Apply judges the number in the
@@ -919,9 +898,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     SvResources images;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    SkinFont::registerTahoma();
-    QApplication::setFont(SkinFont::defaultFont());
+    useProgramLook();
     TestSettingsDlg test;
     return QTest::qExec(&test, argc, argv);
 }

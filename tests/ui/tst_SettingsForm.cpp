@@ -1,8 +1,9 @@
 // The settings window's designer form, checked widget by widget against the tables in data/.
 
+#include "tests/support/ProgramLook.h"
+
 #include "SvBuildConfig.h"
 #include "resources/SvResources.h"
-#include "skin/SkinFont.h"
 #include "ui/SettingsDlgForm.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -314,10 +314,7 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        // The look that main() gives the program.
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-        SkinFont::registerTahoma();
-        QApplication::setFont(SkinFont::defaultFont());
+        useProgramLook();
     }
     void init() { form = std::make_unique<Form>(); }
     void cleanup() { form.reset(); }

@@ -1,3 +1,5 @@
+#include "tests/support/UserData.h"
+
 #include "SvBuildConfig.h"
 #include "engine/SvEngine.h"
 #include "ui/MainDlg.h"
@@ -41,7 +43,6 @@ private slots:
     void commitRequestLeavesTheUsersSchemeInForce();
 
 private:
-    static QString settingsFile() { return QDir::homePath() + "/.Solvane/userData.dat"; }
     static bool programSchemeInstalled();
     static QString moduleName() { return QString::fromLatin1(SV_MODULE_NAME); }
     int runShowing(const std::function<void(MainDlg *)> &whenShown);
@@ -57,7 +58,7 @@ void tst_SvApplication::initTestCase()
 void tst_SvApplication::init()
 {
     sim::reset();
-    QFile::remove(settingsFile());
+    QFile::remove(UserData::path());
 }
 
 bool tst_SvApplication::programSchemeInstalled()
@@ -150,11 +151,7 @@ void tst_SvApplication::failedEngineShowsTheErrorAndEndsWithOne()
     // The scheme cannot be read, and a stored Custom mode without power times applies nothing:
     // initialise reports the failure instead of ending the program.
     sim::setFailing("GetActivePwrScheme");
-    QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
-    QFile file(settingsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("<solvane><general mode=\"3\"/></solvane>").toBase64());
-    file.close();
+    UserData::writeXml("<solvane><general mode=\"3\"/></solvane>");
 
     QString text;
     bool splashShown = false;
@@ -204,7 +201,7 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     QVERIFY(!svEngine.isInitialised());
     QCOMPARE(sim::activePowerScheme(), userScheme);
     QVERIFY(!programSchemeInstalled());
-    QVERIFY(QFileInfo::exists(settingsFile()));
+    QVERIFY(QFileInfo::exists(UserData::path()));
     // The main window went with run.
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }

@@ -24,6 +24,15 @@ bool HttpTestServer::listen(quint16 port)
     return server.listen(QHostAddress::LocalHost, port);
 }
 
+void HttpTestServer::answerWith(const QByteArray &getBody, const QByteArray &postBody)
+{
+    answerBy([getBody, postBody](const Request &request) {
+        Answer answer;
+        answer.body = request.method == "POST" ? postBody : getBody;
+        return answer;
+    });
+}
+
 void HttpTestServer::readFrom(QTcpSocket *socket)
 {
     QByteArray &data = pending[socket];
@@ -35,6 +44,12 @@ void HttpTestServer::readFrom(QTcpSocket *socket)
         Request request;
         const QList<QByteArray> lines = data.left(headEnd).split('\n');
         request.requestLine = lines.value(0).trimmed();
+        const QList<QByteArray> parts = request.requestLine.split(' ');
+        if (parts.size() == 3) {
+            request.method = parts.at(0);
+            request.target = parts.at(1);
+            request.version = parts.at(2);
+        }
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0) {
@@ -48,9 +63,11 @@ void HttpTestServer::readFrom(QTcpSocket *socket)
             return;
         request.body = data.mid(headEnd + 4, length);
         data.remove(0, headEnd + 4 + length);
-        request.answeredBefore = answered;
+        request.answeredBefore = written;
         received.append(request);
-        const Answer answer = answers.isEmpty() ? Answer() : answers.takeFirst();
+        const Answer answer = decider             ? decider(request)
+                              : answers.isEmpty() ? Answer()
+                                                  : answers.takeFirst();
         emit requestReceived();
         respond(socket, answer);
         if (!pending.contains(socket))
@@ -87,7 +104,7 @@ void HttpTestServer::respond(QTcpSocket *socket, const Answer &answer)
     }
     const Action action = answer.action;
     auto send = [this, socket, head, body, action] {
-        ++answered;
+        ++written;
         socket->write(head + body);
         if (action == Action::CloseAfterPart)
             socket->disconnectFromHost();

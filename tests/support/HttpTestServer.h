@@ -7,10 +7,13 @@
 #include <QPair>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
-// A small HTTP server on 127.0.0.1 for tests: it records every raw request and
-// answers each one as the test told it, in order.
+// A small HTTP server on 127.0.0.1 for tests: it records every raw request and answers each
+// one as the test told it, from a list in order or by a function of the request. Keep-alive
+// connections carry several requests one after the other.
 class HttpTestServer : public QObject
 {
     Q_OBJECT
@@ -19,10 +22,15 @@ public:
     struct Request
     {
         QByteArray requestLine;
+        QByteArray method; // the request line's three parts; empty unless it has three
+        QByteArray target;
+        QByteArray version;
         QMap<QByteArray, QByteArray> fields; // names in lower case
         QList<QByteArray> fieldNames;        // as received, in order
         QByteArray body;
         int answeredBefore = 0; // answers written before this request arrived
+
+        QByteArray field(const QByteArray &name) const { return fields.value(name.toLower()); }
     };
 
     enum class Action
@@ -35,11 +43,17 @@ public:
 
     struct Answer
     {
-        Action action = Action::Answer;
-        int status = 200;
+        Answer() = default;
+        explicit Answer(const QByteArray &body, int status = 200, int delayMs = 0)
+            : body(body), status(status), delayMs(delayMs)
+        {
+        }
+
         QByteArray body = "ok";
-        QList<QPair<QByteArray, QByteArray>> fields;
+        int status = 200;
         int delayMs = 0;
+        Action action = Action::Answer;
+        QList<QPair<QByteArray, QByteArray>> fields;
     };
 
     explicit HttpTestServer(QObject *parent = nullptr);
@@ -49,7 +63,13 @@ public:
 
     // Answers for the next requests, in order; when none is left, 200 "ok".
     void addAnswer(const Answer &answer) { answers.append(answer); }
+    // Decides every answer from here on, in place of the list.
+    void answerBy(const std::function<Answer(const Request &)> &decide) { decider = decide; }
+    // Every GET gets one body, every POST another.
+    void answerWith(const QByteArray &getBody, const QByteArray &postBody);
+
     const QList<Request> &requests() const { return received; }
+    int answered() const { return written; }
 
 signals:
     void requestReceived();
@@ -60,7 +80,8 @@ private:
 
     QTcpServer server;
     QList<Answer> answers;
+    std::function<Answer(const Request &)> decider;
     QList<Request> received;
     QMap<QTcpSocket *, QByteArray> pending;
-    int answered = 0;
+    int written = 0;
 };
