@@ -140,17 +140,27 @@ double monotonicMs()
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
-int waitMap(const char *title, const char *seconds)
+// Opens the display and asks for the root window's map events; says "ready" once they are
+// asked for, so the caller starts the program only then.
+Display *openMapWatcher()
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "sv_x11: no display\n");
-        return 1;
+        return nullptr;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
     std::puts("ready");
     std::fflush(stdout);
+    return display;
+}
+
+int waitMap(const char *title, const char *seconds)
+{
+    Display *display = openMapWatcher();
+    if (!display)
+        return 1;
     const double deadline = monotonicMs() + std::atof(seconds) * 1000.0;
     pollfd fd = {ConnectionNumber(display), POLLIN, 0};
     while (monotonicMs() < deadline) {
@@ -172,15 +182,9 @@ int waitMap(const char *title, const char *seconds)
 
 int watchMaps()
 {
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "sv_x11: no display\n");
+    Display *display = openMapWatcher();
+    if (!display)
         return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
-    std::puts("ready");
-    std::fflush(stdout);
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     bool inputOpen = true;
     while (inputOpen) {
