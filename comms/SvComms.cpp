@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <clocale>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -69,13 +68,6 @@ QByteArray encodeUserName(const QString &user)
         }
     }
     return out;
-}
-
-// A rank or a PC count as a number; text that is no finite number reads as 0.
-double readField(const QString &field)
-{
-    const double value = field.toDouble();
-    return std::isfinite(value) ? value : 0.0;
 }
 
 // Truncated toward zero, clamped to the int range first so the conversion is defined.
@@ -200,8 +192,8 @@ void SvComms::onRequestFinished(bool error, int, QString &value)
             return;
         }
         const double accountPower = readKWh(fields.at(0));
-        const double rank = readField(fields.at(1));
-        const double count = readField(fields.at(2));
+        const double rank = readFigure(fields.at(1));
+        const double count = readFigure(fields.at(2));
         const double powerLocal = readKWh(fields.at(3));
         engine->setAccountPower(accountPower);
         engine->setAccountRank(truncateToInt(rank));

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -58,14 +57,6 @@ int readInt(const QString &text)
 bool readFlag(const QString &text)
 {
     return readInt(text) != 0;
-}
-
-double readReal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    // "nan" and "inf" are no numbers in this file.
-    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 QTime readTime(const QString &text)
@@ -516,8 +507,8 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
 void SettingsFile::loadGeneral(const QDomElement &section, SvEngine *engine)
 {
     engine->setMode(readInt(attribute(section, "mode", intText(DefaultMode))));
-    engine->setTreesSaved(readReal(attribute(section, "trees", QStringLiteral("0"))));
-    engine->setOilSaved(readReal(attribute(section, "oil", QStringLiteral("0"))));
+    engine->setTreesSaved(readFigure(attribute(section, "trees", QStringLiteral("0"))));
+    engine->setOilSaved(readFigure(attribute(section, "oil", QStringLiteral("0"))));
     engine->setPowerSaved(readKWh(attribute(section, "power", QStringLiteral("0"))));
 }
 
@@ -556,8 +547,8 @@ void SettingsFile::loadMyAccount(const QDomElement &section, SvEngine *engine)
         readFlag(attribute(section, "addmysavings", flagText(DefaultAddMySavings))));
     engine->setAccountRank(readInt(attribute(section, "accountrank", QStringLiteral("0"))));
     engine->setAccountPCCount(readInt(attribute(section, "accountpccount", QStringLiteral("0"))));
-    engine->setAccountTrees(readReal(attribute(section, "accounttrees", QStringLiteral("0"))));
-    engine->setAccountOil(readReal(attribute(section, "accountoil", QStringLiteral("0"))));
+    engine->setAccountTrees(readFigure(attribute(section, "accounttrees", QStringLiteral("0"))));
+    engine->setAccountOil(readFigure(attribute(section, "accountoil", QStringLiteral("0"))));
     engine->setAccountPower(readKWh(attribute(section, "accountpower", QStringLiteral("0"))));
 }
 

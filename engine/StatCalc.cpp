@@ -16,12 +16,19 @@ double kWhToOil(double kWh)
     return kWh * 0.48;
 }
 
+double readFigure(const QString &text)
+{
+    // "nan" and "inf" are no numbers here; text that is no number converts to 0.
+    const double value = text.toDouble();
+    return std::isfinite(value) ? value : 0.0;
+}
+
 double readKWh(const QString &text)
 {
     // Below 5e24 each, two totals differ by less than 1e25: 25 digits before the point, a
     // sign, the point and 12 decimals.
-    const double value = text.toDouble();
-    return std::isfinite(value) && std::fabs(value) < 5e24 ? value : 0.0;
+    const double value = readFigure(text);
+    return std::fabs(value) < 5e24 ? value : 0.0;
 }
 
 StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0) {}

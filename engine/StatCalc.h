@@ -8,6 +8,8 @@ class SvEngine;
 
 double kWhToTrees(double kWh);
 double kWhToOil(double kWh);
+// A figure of a server reply or the settings file: text that is no finite number reads as 0.
+double readFigure(const QString &text);
 // A kWh total as a server reply or the settings file gives it. Text that is no finite number,
 // and a figure of 5e24 or more in magnitude, reads as 0: an upload sends the difference of
 // two totals in at most 39 characters of "%0.12f", which fits while both stay below that.
