@@ -31,14 +31,17 @@ double readKWh(const QString &text)
     return std::fabs(value) < 5e24 ? value : 0.0;
 }
 
-StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0) {}
+StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0)
+{
+    // Once for the clock's life: a later start only starts the timer again.
+    connect(&timer, SIGNAL(timeout()), this, SLOT(onOneSecondTimeout()));
+}
 
 StatCalc::~StatCalc() {}
 
 void StatCalc::start(SvEngine *owner)
 {
     engine = owner;
-    connect(&timer, SIGNAL(timeout()), this, SLOT(onOneSecondTimeout()));
     timer.start(1000);
 }
 
