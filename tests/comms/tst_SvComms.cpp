@@ -579,10 +579,8 @@ private slots:
         QTest::newRow("negative, just below")
             << QByteArray("-4.999999999994999e24") << "-4.99999999999e+24";
         QTest::newRow("negative, at it") << QByteArray("-4.999999999995e24") << "0";
-        QTest::newRow("the issue's 4.99999999999999e24")
-            << QByteArray("4.99999999999999e24") << "0";
-        QTest::newRow("the issue's -4.9999999999999e24")
-            << QByteArray("-4.9999999999999e24") << "0";
+        QTest::newRow("14 nines, rounds up") << QByteArray("4.99999999999999e24") << "0";
+        QTest::newRow("negative, 13 nines, rounds up") << QByteArray("-4.9999999999999e24") << "0";
     }
 
     void replyTotalsAtTheLimitSurviveARestart()

@@ -290,9 +290,10 @@ private slots:
     // whose written form would reach the limit reads as 0 at once, not after the next save.
     void kWhTotalsAtTheLimitSurviveARestart_data()
     {
-        QTest::addColumn<QString>(
-            "figure"); // in power, accountpower, lastLocalStats, lastSentStats
-        QTest::addColumn<QString>("written"); // each as the save writes it
+        // The figure stands in power, accountpower, lastLocalStats and lastSentStats; written
+        // is each as the save writes it.
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("written");
 
         QTest::newRow("4.99e24") << "4.99e24"
                                  << "4.99e+24";
@@ -315,12 +316,12 @@ private slots:
                                          << "0";
         QTest::newRow("negative largest") << "-4.99999999999e24"
                                           << "-4.99999999999e+24";
-        QTest::newRow("issue: power, lastSentStats") << "4.99999999999999e24"
-                                                     << "0";
-        QTest::newRow("issue: accountpower") << "-4.9999999999999e24"
+        QTest::newRow("14 nines, rounds up") << "4.99999999999999e24"
                                              << "0";
-        QTest::newRow("issue: lastLocalStats") << "4.9999999999996e24"
-                                               << "0";
+        QTest::newRow("negative, 13 nines, rounds up") << "-4.9999999999999e24"
+                                                       << "0";
+        QTest::newRow("4.9999999999996e24, rounds up") << "4.9999999999996e24"
+                                                       << "0";
     }
     void kWhTotalsAtTheLimitSurviveARestart()
     {
