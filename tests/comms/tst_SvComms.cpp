@@ -1,4 +1,5 @@
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/KWhTotals.h"
 #include "tests/support/StoredServer.h"
 #include "tests/support/UserData.h"
 
@@ -596,31 +597,17 @@ private slots:
             QVERIFY(comms->sendStats("ann"));
             QVERIFY(success.wait());
         }
-        const auto totals = [](const SvEngine &e) {
-            return QList<double>{e.getPowerSaved(), e.getAccountPower(), e.getLastLocalStats(),
-                                 e.getLastSentStats("ann")};
-        };
-        const QList<double> taken = totals(*engine);
+        const QList<double> taken = KWhTotals::held(*engine, "ann");
         QCOMPARE(taken, QList<double>(4, taken.at(0)));
         engine->saveSettings();
-
-        const QDomElement sys = settingsFileSection("sys");
-        const QStringList texts{settingsFileSection("general").attribute("power"),
-                                settingsFileSection("myaccount").attribute("accountpower"),
-                                sys.attribute("lastLocalStats"),
-                                sys.firstChildElement("lastSentStats").attribute("ann")};
+        const QStringList texts = KWhTotals::written("ann");
 
         // The next start: a fresh engine loads the saved file.
         SvEngine next;
         QVERIFY(next.initialise());
         QCOMPARE(next.getUser(), QString("ann"));
-        const QList<double> read = totals(next);
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(read.at(i), texts.at(i).toDouble());
-            QCOMPARE(QString::number(read.at(i), 'g', 12), texts.at(i));
-            if (taken.at(i) != 0.0)
-                QVERIFY2(read.at(i) != 0.0, qPrintable(texts.at(i)));
-        }
+        const QString wrong = KWhTotals::readAsWritten(taken, KWhTotals::held(next, "ann"), texts);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // A figure whose written form would reach the limit was never taken.
         QCOMPARE(texts, QStringList(4, written));
     }

@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "tests/support/KWhTotals.h"
 #include "tests/support/UserData.h"
 
 #include "engine/SettingsFile.h"
@@ -333,33 +334,19 @@ private slots:
                                 "<lastSentStatsTime/></sys></solvane>")
                      .arg(figure)
                      .toUtf8());
-        const auto totals = [](const SvEngine &e) {
-            return QList<double>{e.getPowerSaved(), e.getAccountPower(), e.getLastLocalStats(),
-                                 e.getLastSentStats(QStringLiteral("ann"))};
-        };
         Fixture first;
         QVERIFY(first.initialised);
         QCOMPARE(first.engine.getLastSentStatsMap().keys(), QStringList{"ann"});
-        const QList<double> taken = totals(first.engine);
+        const QList<double> taken = KWhTotals::held(first.engine, "ann");
         first.engine.saveSettings();
-
-        const QDomDocument doc = readDocument();
-        const QDomElement sys = section(doc, "sys");
-        const QStringList texts{section(doc, "general").attribute("power"),
-                                section(doc, "myaccount").attribute("accountpower"),
-                                sys.attribute("lastLocalStats"),
-                                sys.firstChildElement("lastSentStats").attribute("ann")};
+        const QStringList texts = KWhTotals::written("ann");
 
         // The next start: a fresh engine loads the saved file.
         Fixture second;
         QVERIFY(second.initialised);
-        const QList<double> read = totals(second.engine);
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(read.at(i), texts.at(i).toDouble());
-            QCOMPARE(QString::number(read.at(i), 'g', 12), texts.at(i));
-            if (taken.at(i) != 0.0)
-                QVERIFY2(read.at(i) != 0.0, qPrintable(texts.at(i)));
-        }
+        const QString wrong =
+            KWhTotals::readAsWritten(taken, KWhTotals::held(second.engine, "ann"), texts);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // A figure whose written form would reach the limit was never taken.
         QCOMPARE(texts, QStringList(4, written));
     }
