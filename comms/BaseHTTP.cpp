@@ -332,6 +332,9 @@ void BaseHTTP::dropQueue()
 {
     if (reply)
         dropReply();
+    // What the dropped entry received must not reach a later completion.
+    body.clear();
+    status = 0;
     const int id = queue.front().id;
     queue.clear();
     running = false;

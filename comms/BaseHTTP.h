@@ -82,7 +82,8 @@ private:
     void finishEntry(bool error);
     void clearPendingRequests();
     void abort();
-    // Ends the entry in progress and drops the queue, without a completion.
+    // Ends the entry in progress and drops the queue, without a completion; what
+    // the entry had received is forgotten.
     void dropQueue();
 
     QNetworkAccessManager http;

@@ -31,12 +31,6 @@ QString flagText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// As printf's %.12g, with "." whatever the locale: QString::number ignores the locale.
-QString realText(double value)
-{
-    return QString::number(value, 'g', 12);
-}
-
 QString timeText(const QTime &time)
 {
     return time.isValid() ? time.toString(QLatin1String(kTimeFormat)) : QString();
@@ -432,9 +426,9 @@ void SettingsFile::saveGeneral(QDomElement &root, SvEngine *engine)
 {
     QDomElement e = document.createElement(QStringLiteral("general"));
     setAttribute(e, QStringLiteral("mode"), intText(engine->getMode()));
-    setAttribute(e, QStringLiteral("trees"), realText(engine->getTreesSaved()));
-    setAttribute(e, QStringLiteral("oil"), realText(engine->getOilSaved()));
-    setAttribute(e, QStringLiteral("power"), realText(engine->getPowerSaved()));
+    setAttribute(e, QStringLiteral("trees"), figureText(engine->getTreesSaved()));
+    setAttribute(e, QStringLiteral("oil"), figureText(engine->getOilSaved()));
+    setAttribute(e, QStringLiteral("power"), figureText(engine->getPowerSaved()));
     root.appendChild(e);
 }
 
@@ -464,9 +458,9 @@ void SettingsFile::saveMyAccount(QDomElement &root, SvEngine *engine)
     setAttribute(e, QStringLiteral("addmysavings"), flagText(engine->getAddMySavings()));
     setAttribute(e, QStringLiteral("accountrank"), intText(engine->getAccountRank()));
     setAttribute(e, QStringLiteral("accountpccount"), intText(engine->getAccountPCCount()));
-    setAttribute(e, QStringLiteral("accounttrees"), realText(engine->getAccountTrees()));
-    setAttribute(e, QStringLiteral("accountoil"), realText(engine->getAccountOil()));
-    setAttribute(e, QStringLiteral("accountpower"), realText(engine->getAccountPower()));
+    setAttribute(e, QStringLiteral("accounttrees"), figureText(engine->getAccountTrees()));
+    setAttribute(e, QStringLiteral("accountoil"), figureText(engine->getAccountOil()));
+    setAttribute(e, QStringLiteral("accountpower"), figureText(engine->getAccountPower()));
     root.appendChild(e);
 }
 
@@ -482,14 +476,14 @@ void SettingsFile::saveSys(QDomElement &root, SvEngine *engine)
 {
     QDomElement e = document.createElement(QStringLiteral("sys"));
     setAttribute(e, QStringLiteral("lastShutdown"), dateTimeText(engine->getLastShutdown()));
-    setAttribute(e, QStringLiteral("lastLocalStats"), realText(engine->getLastLocalStats()));
+    setAttribute(e, QStringLiteral("lastLocalStats"), figureText(engine->getLastLocalStats()));
 
     QDomElement stats = document.createElement(QStringLiteral("lastSentStats"));
     const QMap<QString, double> &kWh = engine->getLastSentStatsMap();
     for (auto it = kWh.cbegin(); it != kWh.cend(); ++it) {
         const QString name = entryName(it.key());
         if (!name.isEmpty())
-            setAttribute(stats, name, realText(it.value()));
+            setAttribute(stats, name, figureText(it.value()));
     }
     e.appendChild(stats);
 

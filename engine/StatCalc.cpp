@@ -16,6 +16,12 @@ double kWhToOil(double kWh)
     return kWh * 0.48;
 }
 
+QString figureText(double value)
+{
+    // QString::number ignores the locale.
+    return QString::number(value, 'g', 12);
+}
+
 double readFigure(const QString &text)
 {
     // "nan" and "inf" are no numbers here; text that is no number converts to 0.
@@ -26,19 +32,23 @@ double readFigure(const QString &text)
 double readKWh(const QString &text)
 {
     // Below 5e24 each, two totals differ by less than 1e25: 25 digits before the point, a
-    // sign, the point and 12 decimals.
+    // sign, the point and 12 decimals. Rounding to 12 digits keeps the order of figures and
+    // leaves 5e24 as it is, so a figure whose written form is below the limit is below it too.
     const double value = readFigure(text);
-    return std::fabs(value) < 5e24 ? value : 0.0;
+    return std::fabs(readFigure(figureText(value))) < 5e24 ? value : 0.0;
 }
 
-StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0) {}
+StatCalc::StatCalc() : engine(nullptr), monitorOffSeconds(0), diskOffSeconds(0), pcOffSeconds(0)
+{
+    // Once for the clock's life: a later start only starts the timer again.
+    connect(&timer, SIGNAL(timeout()), this, SLOT(onOneSecondTimeout()));
+}
 
 StatCalc::~StatCalc() {}
 
 void StatCalc::start(SvEngine *owner)
 {
     engine = owner;
-    connect(&timer, SIGNAL(timeout()), this, SLOT(onOneSecondTimeout()));
     timer.start(1000);
 }
 

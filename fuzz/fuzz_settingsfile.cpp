@@ -6,10 +6,13 @@
 #include "engine/SettingsFile.h"
 #include "engine/SvEngine.h"
 
+#include <QDomDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -47,6 +50,51 @@ QByteArray withoutPassword(const QByteArray &document)
     return QString::fromUtf8(document).remove(password).toUtf8();
 }
 
+// Every real figure the saved document holds, as its text gives it, beside the figure the
+// engine loaded from that document holds: the two must be the same number. A figure that the
+// first load took and the save wrote in a form the next load refuses (as 0) differs here.
+void checkFiguresAsWritten(const SvEngine &engine, const QByteArray &saved)
+{
+    const char *const differs = "a figure of the second load differs from the text the first "
+                                "save wrote";
+    QDomDocument document;
+    if (!document.setContent(saved))
+        fail("the saved file is no XML document");
+    const QDomElement root = document.documentElement();
+    const auto text = [&root](const char *section, const char *name) {
+        return root.firstChildElement(QLatin1String(section)).attribute(QLatin1String(name));
+    };
+    const std::pair<QString, double> figures[] = {
+        {text("general", "trees"), engine.getTreesSaved()},
+        {text("general", "oil"), engine.getOilSaved()},
+        {text("general", "power"), engine.getPowerSaved()},
+        {text("myaccount", "accounttrees"), engine.getAccountTrees()},
+        {text("myaccount", "accountoil"), engine.getAccountOil()},
+        {text("myaccount", "accountpower"), engine.getAccountPower()},
+        {text("sys", "lastLocalStats"), engine.getLastLocalStats()},
+    };
+    for (const auto &figure : figures) {
+        if (figure.second != figure.first.toDouble())
+            fail(differs);
+    }
+
+    // The per-user totals, without their names (the file holds them escaped): the values of
+    // the saved element, as the save writes it on one line, against the engine's, both sorted.
+    // Walking the DOM's attribute map would be quadratic in the number of users.
+    static const QRegularExpression element(
+        QStringLiteral("<lastSentStats((?: [^ =\"]+=\"[^\"]*\")*)/>"));
+    static const QRegularExpression value(QStringLiteral("=\"([^\"]*)\""));
+    const QRegularExpressionMatch match = element.match(QString::fromUtf8(saved));
+    QList<double> written;
+    for (auto it = value.globalMatch(match.captured(1)); it.hasNext();)
+        written.append(it.next().captured(1).toDouble());
+    QList<double> read = engine.getLastSentStatsMap().values();
+    std::sort(written.begin(), written.end());
+    std::sort(read.begin(), read.end());
+    if (written != read)
+        fail(differs);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -61,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     StartedEngine second;
     if (!load(second.engine, saved))
         fail("a file that loaded was saved into one that does not load");
+    checkFiguresAsWritten(second.engine, saved);
     if (withoutPassword(save(second.engine)) != withoutPassword(saved))
         fail("what a saved file loads is saved into another file");
     if (second.engine.getPassword() != first.engine.getPassword())

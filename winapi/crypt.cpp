@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 
 // DPAPI stand-in: libsodium's secretbox under a random key that only this user can read.
 // A blob is the magic, the nonce and the box; another key fails the box's check.
@@ -66,11 +68,36 @@ bool ready()
     return sodium_init() >= 0;
 }
 
+// The output blocks not yet given back to LocalFree. Never destroyed: the stand-in is called
+// from destructors at exit.
+std::set<const void *> &heldBlocks()
+{
+    static auto *held = new std::set<const void *>();
+    return *held;
+}
+
+BYTE *handedOut(void *block)
+{
+    heldBlocks().insert(block);
+    return static_cast<BYTE *>(block);
+}
+
+struct ProtectionCalls
+{
+    std::vector<DWORD> flags;
+};
+
+void recordFlags(DWORD flags)
+{
+    winapi_detail::resettable<ProtectionCalls>().flags.push_back(flags);
+}
+
 } // namespace
 
 BOOL WINAPI CryptProtectData(DATA_BLOB *pDataIn, LPCWSTR, DATA_BLOB *, PVOID,
-                             CRYPTPROTECT_PROMPTSTRUCT *, DWORD, DATA_BLOB *pDataOut)
+                             CRYPTPROTECT_PROMPTSTRUCT *, DWORD dwFlags, DATA_BLOB *pDataOut)
 {
+    recordFlags(dwFlags);
     if (winapi_detail::failing("CryptProtectData"))
         return FALSE;
     if (!pDataIn || !pDataOut || (pDataIn->cbData && !pDataIn->pbData)) {
@@ -95,13 +122,14 @@ BOOL WINAPI CryptProtectData(DATA_BLOB *pDataIn, LPCWSTR, DATA_BLOB *, PVOID,
     crypto_secretbox_easy(blob + kHeader, pDataIn->pbData, pDataIn->cbData, nonce, key);
     sodium_memzero(key, sizeof key);
     pDataOut->cbData = DWORD(size);
-    pDataOut->pbData = blob;
+    pDataOut->pbData = handedOut(blob);
     return TRUE;
 }
 
 BOOL WINAPI CryptUnprotectData(DATA_BLOB *pDataIn, LPWSTR *ppszDataDescr, DATA_BLOB *, PVOID,
-                               CRYPTPROTECT_PROMPTSTRUCT *, DWORD, DATA_BLOB *pDataOut)
+                               CRYPTPROTECT_PROMPTSTRUCT *, DWORD dwFlags, DATA_BLOB *pDataOut)
 {
+    recordFlags(dwFlags);
     if (ppszDataDescr)
         *ppszDataDescr = nullptr;
     if (winapi_detail::failing("CryptUnprotectData"))
@@ -140,12 +168,17 @@ BOOL WINAPI CryptUnprotectData(DATA_BLOB *pDataIn, LPWSTR *ppszDataDescr, DATA_B
         return FALSE;
     }
     pDataOut->cbData = DWORD(plainSize);
-    pDataOut->pbData = plain;
+    pDataOut->pbData = handedOut(plain);
     return TRUE;
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL hMem)
 {
+    // As Windows fails on a handle it never gave out: the handle comes back.
+    if (hMem && heldBlocks().erase(hMem) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return hMem;
+    }
     std::free(hMem);
     return nullptr;
 }
@@ -155,6 +188,16 @@ namespace sim {
 void replaceDataProtectionKey()
 {
     QFile::remove(keyPath());
+}
+
+int heldDataProtectionBlocks()
+{
+    return int(heldBlocks().size());
+}
+
+std::vector<DWORD> dataProtectionFlags()
+{
+    return winapi_detail::resettable<ProtectionCalls>().flags;
 }
 
 } // namespace sim

@@ -546,6 +546,45 @@ private slots:
         QCOMPARE(log.list.size(), 2);
     }
 
+    // A request that times out after its head and part of its body: once it is dropped,
+    // nothing it received reaches a later completion.
+    void droppedRequestLeavesNothingBehind()
+    {
+        HttpTestServer::Answer stall = answer(200, "PARTIALBOD");
+        stall.action = HttpTestServer::Action::StallAfterPart;
+        stall.missing = 90; // announces 100 bytes
+        server->addAnswer(stall);
+        server->addAnswer(answer(201, "fresh"));
+
+        BaseHTTP http;
+        CompletionLog log(&http);
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/stall", L"GET");
+        QVERIFY(log.waitFor(1, 9000));
+        QCOMPARE(log.list[0].error, true);
+        QCOMPARE(server->answered(), 1);
+
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        QVERIFY(log.waitFor(2));
+        QCOMPARE(log.list[1].error, false);
+        QCOMPARE(log.list[1].status, 0); // no response in this queue
+        QCOMPARE(log.list[1].text, QString());
+
+        http.openConnection(L"127.0.0.1", server->port(), L"Solvane");
+        http.sendRequest(L"/next", L"GET");
+        QVERIFY(log.waitFor(3));
+        QCOMPARE(log.list[2].error, false);
+        QCOMPARE(log.list[2].status, 201);
+        QCOMPARE(log.list[2].text, QStringLiteral("fresh"));
+
+        QTest::qWait(200);
+        QCOMPARE(log.list.size(), 3);
+        for (const Completion &completion : log.list)
+            QVERIFY2(!completion.text.contains(QLatin1String("PARTIAL")),
+                     qPrintable(completion.text));
+        QCOMPARE(server->requests().size(), 2);
+    }
+
     void destructionSwallowsCompletion_data()
     {
         QTest::addColumn<bool>("inFlight");

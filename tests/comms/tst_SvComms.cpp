@@ -1,4 +1,5 @@
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/KWhTotals.h"
 #include "tests/support/StoredServer.h"
 #include "tests/support/UserData.h"
 
@@ -560,6 +561,55 @@ private slots:
         QCOMPARE(server->requests().first().body,
                  "username=ann&kWh=" + printfFigure(read.at(0) - read.at(2)) +
                      "&clientId=0&kWhLocal=" + printfFigure(read.at(0) - read.at(1)));
+    }
+
+    // A reply's totals at the limit go through the settings file as the file's own do: a
+    // figure the reply gives is saved as a text that the next start reads back, never as 0.
+    void replyTotalsAtTheLimitSurviveARestart_data()
+    {
+        QTest::addColumn<QByteArray>("figure"); // fields 0 and 3 of the reply
+        QTest::addColumn<QString>("written");   // each total as the save writes it
+
+        QTest::newRow("4.99e24") << QByteArray("4.99e24") << "4.99e+24";
+        QTest::newRow("largest 12-digit figure")
+            << QByteArray("4.99999999999e24") << "4.99999999999e+24";
+        QTest::newRow("just below the rounding boundary")
+            << QByteArray("4.999999999994999e24") << "4.99999999999e+24";
+        QTest::newRow("at it (the double just above)") << QByteArray("4.999999999995e24") << "0";
+        QTest::newRow("above it") << QByteArray("4.999999999996e24") << "0";
+        QTest::newRow("negative, just below")
+            << QByteArray("-4.999999999994999e24") << "-4.99999999999e+24";
+        QTest::newRow("negative, at it") << QByteArray("-4.999999999995e24") << "0";
+        QTest::newRow("14 nines, rounds up") << QByteArray("4.99999999999999e24") << "0";
+        QTest::newRow("negative, 13 nines, rounds up") << QByteArray("-4.9999999999999e24") << "0";
+    }
+
+    void replyTotalsAtTheLimitSurviveARestart()
+    {
+        QFETCH(QByteArray, figure);
+        QFETCH(QString, written);
+
+        // The second upload moves the last-upload totals on to the first reply's figure, so
+        // all four totals the file keeps come from a reply.
+        QSignalSpy success(comms.get(), &SvComms::sendStatsSuccess);
+        server->answerWith("", figure + ",1,1," + figure);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(comms->sendStats("ann"));
+            QVERIFY(success.wait());
+        }
+        const QList<double> taken = KWhTotals::held(*engine, "ann");
+        QCOMPARE(taken, QList<double>(4, taken.at(0)));
+        engine->saveSettings();
+        const QStringList texts = KWhTotals::written("ann");
+
+        // The next start: a fresh engine loads the saved file.
+        SvEngine next;
+        QVERIFY(next.initialise());
+        QCOMPARE(next.getUser(), QString("ann"));
+        const QString wrong = KWhTotals::readAsWritten(taken, KWhTotals::held(next, "ann"), texts);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // A figure whose written form would reach the limit was never taken.
+        QCOMPARE(texts, QStringList(4, written));
     }
 
     void figuresIgnoreCommaLocale()

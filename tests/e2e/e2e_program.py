@@ -355,16 +355,25 @@ def first_run(server):
 
     # A second copy ends at once with code 0 and shows nothing, not even its splash screen
     # before the start-up wait.
-    watcher = subprocess.Popen([X11, "watch-maps"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE, text=True)
-    children.append(watcher)
-    watcher.stdout.readline()
+    watcher = spawn([X11, "watch-maps"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                    stderr=subprocess.PIPE, text=True)
+    # "ready" once the root window's map events are asked for; anything else (the helper ended
+    # without a display, say) means nothing is watched.
+    ready = watcher.stdout.readline() == "ready\n"
     second = subprocess.run([PROGRAM], capture_output=True, timeout=EXIT_LIMIT,
                             env=program_environment())
-    mapped, _ = watcher.communicate(timeout=30)
+    mapped, complaint = watcher.communicate(timeout=30)
     check(second.returncode == 0, "a second copy exits with code 0")
-    check(mapped == "", "a second copy maps no window, not even the splash screen"
-          + (" (%s)" % mapped.strip().replace("\n", ", ") if mapped else ""))
+    # A watcher that stopped watching saw no map either: its silence counts only with code 0.
+    watched = ready and watcher.returncode == 0
+    if not watched:
+        seen = " (not watched: the map watcher %s and ended with code %d%s)" % (
+            "said ready" if ready else "never said ready", watcher.returncode,
+            ": " + complaint.strip() if complaint.strip() else "")
+    else:
+        seen = " (%s)" % mapped.strip().replace("\n", ", ") if mapped else ""
+    check(watched and mapped == "", "a second copy maps no window, not even the splash screen"
+          + seen)
     check(len(xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)) == 1,
           "a second copy shows no window")
 

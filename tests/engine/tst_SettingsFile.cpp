@@ -1,4 +1,5 @@
 #include "MockClock.h"
+#include "tests/support/KWhTotals.h"
 #include "tests/support/UserData.h"
 
 #include "engine/SettingsFile.h"
@@ -283,6 +284,71 @@ private slots:
         QCOMPARE(g.engine.getPowerSaved(), 12.5);
         QCOMPARE(g.engine.getAccountPower(), 1234567.25);
         QCOMPARE(g.engine.getLastSentStats(QStringLiteral("alpha")), 0.5);
+    }
+
+    // The kWh totals are read below 5e24 in magnitude as the file writes them, to 12 digits:
+    // a figure the first load takes is saved as a text the next start takes as well, and one
+    // whose written form would reach the limit reads as 0 at once, not after the next save.
+    void kWhTotalsAtTheLimitSurviveARestart_data()
+    {
+        // The figure stands in power, accountpower, lastLocalStats and lastSentStats; written
+        // is each as the save writes it.
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("4.99e24") << "4.99e24"
+                                 << "4.99e+24";
+        QTest::newRow("largest 12-digit figure") << "4.99999999999e24"
+                                                 << "4.99999999999e+24";
+        QTest::newRow("below the rounding boundary") << "4.999999999994e24"
+                                                     << "4.99999999999e+24";
+        QTest::newRow("just below it, the double before 4.999999999995e24")
+            << "4.999999999994999e24"
+            << "4.99999999999e+24";
+        QTest::newRow("at it (the double just above)") << "4.999999999995e24"
+                                                       << "0";
+        QTest::newRow("above it") << "4.999999999996e24"
+                                  << "0";
+        QTest::newRow("5e24") << "5e24"
+                              << "0";
+        QTest::newRow("negative, just below") << "-4.999999999994999e24"
+                                              << "-4.99999999999e+24";
+        QTest::newRow("negative, at it") << "-4.999999999995e24"
+                                         << "0";
+        QTest::newRow("negative largest") << "-4.99999999999e24"
+                                          << "-4.99999999999e+24";
+        QTest::newRow("14 nines, rounds up") << "4.99999999999999e24"
+                                             << "0";
+        QTest::newRow("negative, 13 nines, rounds up") << "-4.9999999999999e24"
+                                                       << "0";
+        QTest::newRow("4.9999999999996e24, rounds up") << "4.9999999999996e24"
+                                                       << "0";
+    }
+    void kWhTotalsAtTheLimitSurviveARestart()
+    {
+        QFETCH(QString, figure);
+        QFETCH(QString, written);
+        writeXml(QStringLiteral("<solvane><general mode=\"3\" power=\"%1\"/>"
+                                "<myaccount user=\"ann\" accountpower=\"%1\"/>"
+                                "<sys lastLocalStats=\"%1\"><lastSentStats ann=\"%1\"/>"
+                                "<lastSentStatsTime/></sys></solvane>")
+                     .arg(figure)
+                     .toUtf8());
+        Fixture first;
+        QVERIFY(first.initialised);
+        QCOMPARE(first.engine.getLastSentStatsMap().keys(), QStringList{"ann"});
+        const QList<double> taken = KWhTotals::held(first.engine, "ann");
+        first.engine.saveSettings();
+        const QStringList texts = KWhTotals::written("ann");
+
+        // The next start: a fresh engine loads the saved file.
+        Fixture second;
+        QVERIFY(second.initialised);
+        const QString wrong =
+            KWhTotals::readAsWritten(taken, KWhTotals::held(second.engine, "ann"), texts);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // A figure whose written form would reach the limit was never taken.
+        QCOMPARE(texts, QStringList(4, written));
     }
 
     void textsRead_data()

@@ -506,6 +506,31 @@ private slots:
         QVERIFY(onlyTheUsersScheme());
     }
 
+    void laterInitialisesKeepOneClock_data()
+    {
+        QTest::addColumn<int>("starts");
+        QTest::newRow("first") << 1;
+        QTest::newRow("second") << 2;
+        QTest::newRow("third") << 3;
+    }
+    // After uninitialise, a later initialise starts the same clock again: each second is
+    // counted once, however often the engine was started.
+    void laterInitialisesKeepOneClock()
+    {
+        QFETCH(int, starts);
+        SvEngine engine;
+        QVERIFY(startWithTimes(engine, true, {QStringLiteral("monitor")}, 1, true));
+        for (int i = 1; i < starts; ++i) {
+            QVERIFY(engine.uninitialise(true));
+            QVERIFY(engine.initialise());
+        }
+        sim::setIdleMilliseconds(2 * 60 * 1000);
+        const double before = engine.getPowerSaved();
+        QVERIFY(nextTick(engine));
+        QCOMPARE(engine.getPowerSaved() - before, (36 - 2) / 1000.0 / 60.0 / 60.0);
+        QVERIFY(engine.uninitialise(false));
+    }
+
     // Once the user's scheme is back (the session's commit request), the appliers write no
     // scheme, so one that cannot be written shows nothing and ends nothing.
     void restoredSchemeTakesNoWrite()

@@ -91,17 +91,17 @@ void HttpTestServer::respond(QTcpSocket *socket, const Answer &answer)
     }
     case Action::Answer:
     case Action::CloseAfterPart:
+    case Action::StallAfterPart:
         break;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
     for (const auto &field : answer.fields)
         head += field.first + ": " + field.second + "\r\n";
     QByteArray body = answer.body;
-    if (answer.action == Action::CloseAfterPart) {
-        head += "Content-Length: " + QByteArray::number(body.size() + 10) + "\r\n\r\n";
-    } else {
-        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-    }
+    const bool partial =
+        answer.action == Action::CloseAfterPart || answer.action == Action::StallAfterPart;
+    head += "Content-Length: " + QByteArray::number(body.size() + (partial ? answer.missing : 0)) +
+            "\r\n\r\n";
     const Action action = answer.action;
     auto send = [this, socket, head, body, action] {
         ++written;

@@ -39,6 +39,7 @@ public:
         Silence,        // never answer
         Reset,          // reset the connection as soon as the request is in
         CloseAfterPart, // the head and part of the body, then close the connection
+        StallAfterPart, // the head and part of the body, then nothing more
     };
 
     struct Answer
@@ -52,6 +53,8 @@ public:
         QByteArray body = "ok";
         int status = 200;
         int delayMs = 0;
+        // For the partial actions: bytes the head announces beyond the body sent.
+        int missing = 10;
         Action action = Action::Answer;
         QList<QPair<QByteArray, QByteArray>> fields;
     };

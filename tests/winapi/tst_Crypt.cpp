@@ -145,6 +145,23 @@ private slots:
         QByteArray back;
         QVERIFY(!unprotect(blob, &back));
     }
+
+    // A block is given back once; a second LocalFree fails as on a handle Windows never gave out.
+    void outputBlockIsFreedOnce()
+    {
+        const QByteArray plain("pw");
+        DATA_BLOB in = {DWORD(plain.size()),
+                        reinterpret_cast<BYTE *>(const_cast<char *>(plain.constData()))};
+        DATA_BLOB out = {0, nullptr};
+        QVERIFY(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out));
+        QCOMPARE(sim::heldDataProtectionBlocks(), 1);
+        QCOMPARE(LocalFree(out.pbData), HLOCAL(nullptr));
+        QCOMPARE(sim::heldDataProtectionBlocks(), 0);
+        SetLastError(ERROR_SUCCESS);
+        QCOMPARE(LocalFree(out.pbData), HLOCAL(out.pbData));
+        QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+        QCOMPARE(LocalFree(nullptr), HLOCAL(nullptr));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCrypt)
