@@ -69,29 +69,6 @@ QString attribute(const QDomElement &section, const char *name, const QString &f
     return section.hasAttribute(key) ? section.attribute(key) : fallback;
 }
 
-// Every attribute of an element, each once, in no set order. QDomNamedNodeMap::item(i) walks
-// the map from its start, so an index loop over many users is quadratic. The DOM's own text
-// of the element without its children, <tag a="…" b="…"/>, names each attribute once in one
-// pass; it escapes every quote in a value, so the parts between quotes alternate between
-// " name=" and a value. (Reading that text with QXmlStreamReader would be exact too, but its
-// check for repeated names is quadratic itself.)
-QList<QDomAttr> attributesOf(QDomElement element)
-{
-    QString text;
-    QTextStream stream(&text);
-    element.cloneNode(false).save(stream, 0);
-    stream.flush();
-    const QStringList parts = text.split(QLatin1Char('"'));
-    QList<QDomAttr> attributes;
-    attributes.reserve(parts.size() / 2);
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        const QStringView part = parts.at(i);
-        const QStringView name = part.sliced(part.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1);
-        attributes.append(element.attributeNode(name.toString()));
-    }
-    return attributes;
-}
-
 // XML 1.0 cannot carry most control characters, U+FFFE, U+FFFF or lone surrogates; a
 // value holding one would make the whole file unreadable, so they are dropped.
 QString xmlSafe(const QString &value)
@@ -297,6 +274,27 @@ void removeStaleTemporaries(const QString &folder)
 }
 
 } // namespace
+
+// The DOM's own text of the element without its children, <tag a="…" b="…"/>, names each
+// attribute once in one pass; it escapes every quote in a value, so the parts between quotes
+// alternate between " name=" and a value. (Reading that text with QXmlStreamReader would be
+// exact too, but its check for repeated names is quadratic itself.)
+QList<QDomAttr> attributesOf(QDomElement element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.cloneNode(false).save(stream, 0);
+    stream.flush();
+    const QStringList parts = text.split(QLatin1Char('"'));
+    QList<QDomAttr> attributes;
+    attributes.reserve(parts.size() / 2);
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringView part = parts.at(i);
+        const QStringView name = part.sliced(part.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1);
+        attributes.append(element.attributeNode(name.toString()));
+    }
+    return attributes;
+}
 
 QString joinList(const QStringList &list)
 {

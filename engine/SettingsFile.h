@@ -14,6 +14,10 @@ class SvEngine;
 // ", "-joined list, the form in which the settings file and the settings window show it.
 QString joinList(const QStringList &list);
 
+// Every attribute of an element, each once, in no set order. QDomNamedNodeMap::item(i) walks
+// the map from its start, so an index loop over many users is quadratic; this is one pass.
+QList<QDomAttr> attributesOf(QDomElement element);
+
 // The per-user settings file ".Solvane/userData.dat": Base64 of an XML document whose
 // values are attributes of five section elements. Lives for one save or load.
 class SettingsFile

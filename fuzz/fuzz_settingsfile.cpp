@@ -78,16 +78,12 @@ void checkFiguresAsWritten(const SvEngine &engine, const QByteArray &saved)
             fail(differs);
     }
 
-    // The per-user totals, without their names (the file holds them escaped): the values of
-    // the saved element, as the save writes it on one line, against the engine's, both sorted.
-    // Walking the DOM's attribute map would be quadratic in the number of users.
-    static const QRegularExpression element(
-        QStringLiteral("<lastSentStats((?: [^ =\"]+=\"[^\"]*\")*)/>"));
-    static const QRegularExpression value(QStringLiteral("=\"([^\"]*)\""));
-    const QRegularExpressionMatch match = element.match(QString::fromUtf8(saved));
+    // The per-user totals, without their names (the file holds them escaped), both sorted.
     QList<double> written;
-    for (auto it = value.globalMatch(match.captured(1)); it.hasNext();)
-        written.append(it.next().captured(1).toDouble());
+    for (const QDomAttr &attr :
+         attributesOf(root.firstChildElement(QStringLiteral("sys"))
+                          .firstChildElement(QStringLiteral("lastSentStats"))))
+        written.append(attr.value().toDouble());
     QList<double> read = engine.getLastSentStatsMap().values();
     std::sort(written.begin(), written.end());
     std::sort(read.begin(), read.end());
