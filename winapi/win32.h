@@ -3,12 +3,14 @@
 // The one header through which the Win32* classes reach Windows. Off Windows
 // it declares the project's own stand-in for the few calls the program makes.
 #ifdef _WIN32
+// windows.h first: powrprof.h and psapi.h use its types without including it.
+#include <windows.h>
+
 #include <intrin.h>
 #include <powrprof.h>
 #include <psapi.h>
 #include <stdlib.h>
 #include <wchar.h>
-#include <windows.h>
 #else
 #include "winapi/base.h"
 #include "winapi/crt.h"
