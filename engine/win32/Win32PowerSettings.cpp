@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -133,8 +134,14 @@ bool Win32PowerSettings::apply()
         enablePrivilege(shutdownPrivilege);
         return false;
     }
+    // Writable copies: MinGW-w64 declares the two texts writable (LPTSTR), the Windows SDK
+    // constant (LPCWSTR); both take these.
+    WCHAR name[std::size(schemeName)];
+    WCHAR description[std::size(schemeDescription)];
+    std::wmemcpy(name, schemeName, std::size(schemeName));
+    std::wmemcpy(description, schemeDescription, std::size(schemeDescription));
     auto write = bound<decltype(&WritePwrScheme)>(writePwrScheme);
-    if (!write || !write(&ownIndex, schemeName, schemeDescription, &ownPolicy))
+    if (!write || !write(&ownIndex, name, description, &ownPolicy))
         return false;
     // The global policy read at init goes with it; ownGlobalPolicy stays unused.
     auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
