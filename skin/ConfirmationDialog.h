@@ -17,8 +17,7 @@ class ConfirmationDialog : public QDialog
 
 public:
     // Formats into 512 bytes: a text longer than 511 characters is cut to 511. Latin-1.
-    ConfirmationDialog(QWidget *parent, const char *format, ...)
-        __attribute__((format(printf, 3, 4)));
+    ConfirmationDialog(QWidget *parent, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
     ~ConfirmationDialog() override;
 
 public slots:

@@ -11,7 +11,7 @@
 
 namespace {
 
-__attribute__((format(printf, 1, 0))) QString formatMessageText(const char *format, va_list args)
+Q_ATTRIBUTE_FORMAT_PRINTF(1, 0) QString formatMessageText(const char *format, va_list args)
 {
     char buffer[512];
     const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);

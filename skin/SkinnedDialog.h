@@ -19,7 +19,7 @@ void applyDialogSkin(QDialog *dialog, bool hasBackground);
 // message buffer is 512 bytes, so at most 511 characters: a longer text is cut, never written
 // past the buffer. The bytes are read as Latin-1.
 void setDialogMessage(QDialog *dialog, QLabel *message, const char *format, va_list args)
-    __attribute__((format(printf, 3, 0)));
+    Q_ATTRIBUTE_FORMAT_PRINTF(3, 0);
 
 // Where the pointer holds a window at a press: relative to the frame, because move() places
 // the frame, so the grabbed point stays under the pointer whatever frame is drawn.

@@ -19,7 +19,7 @@ class mbox : public QDialog
 
 public:
     // Formats into 512 bytes: a text longer than 511 characters is cut to 511. Latin-1.
-    mbox(QWidget *parent, const char *format, ...) __attribute__((format(printf, 3, 4)));
+    mbox(QWidget *parent, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
     ~mbox() override;
 
 public slots:
