@@ -7,8 +7,10 @@
 #include "ui/MainDlg.h"
 #include "ui/SvGlobals.h"
 #include "ui/SvSplashScreen.h"
-#include "ui/TerminationSignals.h"
 #include "winapi/win32.h"
+#ifndef _WIN32
+#include "ui/TerminationSignals.h"
+#endif
 
 #include <QMessageBox>
 #include <QPixmap>
@@ -23,13 +25,17 @@ SvApplication::SvApplication(int &argc, char **argv) : QApplication(argc, argv)
     // Qt 6 has no virtual commitData; the signal is delivered before the session manager goes on.
     connect(this, &QGuiApplication::commitDataRequest, this, &SvApplication::commitData,
             Qt::DirectConnection);
+#ifndef _WIN32
     new TerminationSignals(this);
+#endif
 }
 
 SvApplication::~SvApplication()
 {
+#ifndef _WIN32
     // Before QApplication takes the event dispatcher down.
     delete findChild<TerminationSignals *>();
+#endif
 }
 
 int SvApplication::run()
@@ -57,8 +63,10 @@ int SvApplication::run()
     mainDlg.showAtStartup();
     splash.finish(&mainDlg);
 
+#ifndef _WIN32
     if (TerminationSignals *termination = findChild<TerminationSignals *>())
         termination->watch();
+#endif
     return exec();
 }
 
