@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the tests and the benchmarks need.
 # Safe to run again: apt-get skips what is already there.
+#   ./scripts/install-deps.sh --windows-cross   also MinGW-w64, for scripts/windows-cross-check.sh
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,9 @@ packages=(
     locales
     python3
 )
+if [ "${1:-}" = --windows-cross ]; then
+    packages+=(g++-mingw-w64-x86-64)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
