@@ -8,6 +8,7 @@
 namespace sim {
 
 void setTickCount(DWORD milliseconds);
+// May lie ahead of the tick count, as the stamps of SendInput can.
 void setLastInputTime(DWORD tickCount);
 void setIdleMilliseconds(DWORD milliseconds); // last input = tick count - milliseconds
 

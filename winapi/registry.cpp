@@ -44,6 +44,26 @@ bool keyPath(HKEY key, QString *path)
     return true;
 }
 
+// Where a stored path lies in the view asked for: Windows keeps the 32-bit view of
+// SOFTWARE under SOFTWARE\WOW6432Node. A path already there, or outside SOFTWARE, stays.
+QString inView(const QString &path, bool bit32)
+{
+    static const QString software = QStringLiteral("software");
+    static const QString wow64Node = QStringLiteral("software\\wow6432node");
+    const auto within = [&path](const QString &root) {
+        return path == root || path.startsWith(root + QLatin1Char('\\'));
+    };
+    if (!bit32 || !within(software) || within(wow64Node))
+        return path;
+    return wow64Node + path.mid(software.size());
+}
+
+// A key as the simulated machine's controls name it.
+QString simulatedKey(const QString &path, sim::RegistryView view)
+{
+    return inView(normalised(path), view == sim::RegistryView::Bit32);
+}
+
 bool keyExists(const QJsonObject &registry, const QString &path)
 {
     return path.isEmpty() || registry.contains(path);
@@ -62,7 +82,7 @@ void changeRegistry(const std::function<void(QJsonObject &)> &change)
 
 } // namespace
 
-LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
+LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result)
 {
     if (winapi_detail::failing("RegOpenKeyExW"))
         return ERROR_ACCESS_DENIED;
@@ -74,6 +94,7 @@ LONG WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
     const QString sub = normalised(wideText(subKey));
     if (!sub.isEmpty())
         path = path.isEmpty() ? sub : path + QLatin1Char('\\') + sub;
+    path = inView(path, (desired & KEY_WOW64_32KEY) != 0);
     if (!keyExists(winapi_detail::readState().value(kRegistry).toObject(), path))
         return ERROR_FILE_NOT_FOUND;
     *result = reinterpret_cast<HKEY>(winapi_detail::newHandle(std::make_unique<RegistryKey>(path)));
@@ -131,28 +152,29 @@ LONG WINAPI RegCloseKey(HKEY key)
 
 namespace sim {
 
-void setMachineKey(const QString &path)
+void setMachineKey(const QString &path, RegistryView view)
 {
     changeRegistry([&](QJsonObject &registry) {
-        const QString key = normalised(path);
+        const QString key = simulatedKey(path, view);
         registry.insert(key, registry.value(key).toObject());
     });
 }
 
-void setMachineValue(const QString &path, const QString &name, const QString &text)
+void setMachineValue(const QString &path, const QString &name, const QString &text,
+                     RegistryView view)
 {
     changeRegistry([&](QJsonObject &registry) {
-        const QString key = normalised(path);
+        const QString key = simulatedKey(path, view);
         QJsonObject values = registry.value(key).toObject();
         values.insert(normalised(name), text);
         registry.insert(key, values);
     });
 }
 
-void removeMachineValue(const QString &path, const QString &name)
+void removeMachineValue(const QString &path, const QString &name, RegistryView view)
 {
     changeRegistry([&](QJsonObject &registry) {
-        const QString key = normalised(path);
+        const QString key = simulatedKey(path, view);
         if (!registry.contains(key))
             return;
         QJsonObject values = registry.value(key).toObject();
@@ -161,9 +183,9 @@ void removeMachineValue(const QString &path, const QString &name)
     });
 }
 
-void removeMachineKey(const QString &path)
+void removeMachineKey(const QString &path, RegistryView view)
 {
-    changeRegistry([&](QJsonObject &registry) { registry.remove(normalised(path)); });
+    changeRegistry([&](QJsonObject &registry) { registry.remove(simulatedKey(path, view)); });
 }
 
 } // namespace sim

@@ -2,7 +2,9 @@
 
 // The registry calls of the stand-in: reading values of keys under
 // HKEY_LOCAL_MACHINE. The machine registry lives in the simulated machine state,
-// so a value set once is found again by every later run.
+// so a value set once is found again by every later run. The calls answer as
+// 64-bit Windows does a 64-bit program: KEY_WOW64_32KEY opens the keys of SOFTWARE
+// in the 32-bit view.
 #include "winapi/base.h"
 
 typedef struct HKEY__ *HKEY;
@@ -13,6 +15,8 @@ typedef BYTE *LPBYTE;
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002u)))
 
 #define KEY_READ 0x20019u
+// A 64-bit program's access to the 32-bit view of HKEY_LOCAL_MACHINE\SOFTWARE.
+#define KEY_WOW64_32KEY 0x0200u
 
 #define REG_SZ 1u
 

@@ -211,6 +211,11 @@ int Win32PowerSettings::getIdleSeconds()
         return 0;
     // Unsigned 32-bit subtraction: right across the tick count's wrap.
     const DWORD idleMilliseconds = GetTickCount() - info.dwTime;
+    // The last input "is not guaranteed to be incremental": SendInput stamps its own
+    // time, which can lie ahead of the tick count and then reads as ~49 days. Half the
+    // wrap or more is such a stamp, and counts as input just now.
+    if (idleMilliseconds >= 0x80000000u)
+        return 0;
     return static_cast<int>(idleMilliseconds / 1000);
 }
 

@@ -11,6 +11,17 @@
 namespace {
 
 const QString kKey = QStringLiteral("SOFTWARE\\Solvane");
+const QString kKeyOnly = QStringLiteral("(the key without a default value)");
+
+// What one registry view holds of the key: null, nothing; kKeyOnly, the bare key.
+void keep(const QString &content, sim::RegistryView view)
+{
+    if (content.isNull())
+        return;
+    sim::setMachineKey(kKey, view);
+    if (content != kKeyOnly)
+        sim::setMachineValue(kKey, QString(), content, view);
+}
 
 QString text(const std::vector<wchar_t> &buffer)
 {
@@ -74,6 +85,40 @@ private slots:
         QCOMPARE(http.getStoredClientId(buffer.data(), 260), found);
         if (found)
             QCOMPARE(text(buffer), value);
+    }
+
+    // A 32-bit installer writes the 32-bit view; it is read first, the native view
+    // only when the key is not there.
+    void storedValueViews_data()
+    {
+        QTest::addColumn<QString>("bit32");
+        QTest::addColumn<QString>("native");
+        QTest::addColumn<QString>("expected"); // null: nothing found
+
+        QTest::newRow("32-bit view only")
+            << QStringLiteral("32") << QString() << QStringLiteral("32");
+        QTest::newRow("native view only")
+            << QString() << QStringLiteral("64") << QStringLiteral("64");
+        QTest::newRow("both: the 32-bit view's wins")
+            << QStringLiteral("32") << QStringLiteral("64") << QStringLiteral("32");
+        QTest::newRow("neither") << QString() << QString() << QString();
+        QTest::newRow("32-bit key without default value")
+            << kKeyOnly << QStringLiteral("64") << QString();
+    }
+
+    void storedValueViews()
+    {
+        QFETCH(QString, bit32);
+        QFETCH(QString, native);
+        QFETCH(QString, expected);
+        keep(bit32, sim::RegistryView::Bit32);
+        keep(native, sim::RegistryView::Native);
+
+        Win32HTTP http;
+        std::vector<wchar_t> buffer(260, L'x');
+        QCOMPARE(http.getStoredClientId(buffer.data(), 260), !expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(text(buffer), expected);
     }
 
     void absentByDefault()

@@ -305,6 +305,14 @@ private slots:
         QTest::newRow("wrapped") << DWORD(1500) << DWORD(0xFFFFFC18) << false << 2;
         QTest::newRow("wrapped, an hour")
             << DWORD(1800000) << DWORD(0xFFFFFFFFu - 1800000u + 1u) << false << 3600;
+        QTest::newRow("an hour") << DWORD(7200000) << DWORD(3600000) << false << 3600;
+        QTest::newRow("wrapped, 10 s") << DWORD(5000) << DWORD(4294962296u) << false << 10;
+        QTest::newRow("just under 2^31 ms") << DWORD(0x7FFFFFFFu) << DWORD(0) << false << 2147483;
+        // Input stamped by SendInput can lie ahead of the tick count: that is input now.
+        QTest::newRow("16 ms ahead") << DWORD(3600000) << DWORD(3600016) << false << 0;
+        QTest::newRow("2^31 ms ahead")
+            << DWORD(3600000) << DWORD(3600000u + 0x80000000u) << false << 0;
+        QTest::newRow("ahead, across the wrap") << DWORD(0xFFFFFFF0u) << DWORD(0x10) << false << 0;
         QTest::newRow("input fails") << DWORD(3600000) << DWORD(0) << true << 0;
     }
 

@@ -67,6 +67,68 @@ private slots:
         RegCloseKey(key);
     }
 
+    // A 64-bit program's two views of SOFTWARE: KEY_WOW64_32KEY opens the 32-bit one,
+    // which Windows keeps under SOFTWARE\WOW6432Node; other keys have one view.
+    void views_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("native"); // the default value in each view; null: no key
+        QTest::addColumn<QString>("bit32");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<REGSAM>("access");
+        QTest::addColumn<QString>("found"); // null: the key does not open
+
+        const QString solvane = QStringLiteral("SOFTWARE\\Solvane");
+        const QString n = QStringLiteral("native");
+        const QString b = QStringLiteral("32-bit");
+        const REGSAM wow = KEY_READ | KEY_WOW64_32KEY;
+        QTest::newRow("native, read natively")
+            << solvane << n << QString() << solvane << KEY_READ << n;
+        QTest::newRow("native, read 32-bit")
+            << solvane << n << QString() << solvane << wow << QString();
+        QTest::newRow("32-bit, read natively")
+            << solvane << QString() << b << solvane << KEY_READ << QString();
+        QTest::newRow("32-bit, read 32-bit") << solvane << QString() << b << solvane << wow << b;
+        QTest::newRow("both, read natively") << solvane << n << b << solvane << KEY_READ << n;
+        QTest::newRow("both, read 32-bit") << solvane << n << b << solvane << wow << b;
+        QTest::newRow("32-bit, under WOW6432Node")
+            << solvane << QString() << b << QStringLiteral("SOFTWARE\\WOW6432Node\\Solvane")
+            << KEY_READ << b;
+        QTest::newRow("outside SOFTWARE, read 32-bit")
+            << QStringLiteral("SYSTEM\\Solvane") << n << QString()
+            << QStringLiteral("SYSTEM\\Solvane") << wow << n;
+    }
+
+    void views()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, native);
+        QFETCH(QString, bit32);
+        QFETCH(QString, opened);
+        QFETCH(REGSAM, access);
+        QFETCH(QString, found);
+        if (!native.isNull())
+            sim::setMachineValue(key, QString(), native);
+        if (!bit32.isNull())
+            sim::setMachineValue(key, QString(), bit32, sim::RegistryView::Bit32);
+
+        HKEY handle = nullptr;
+        const std::wstring path = opened.toStdWString();
+        const LONG result = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &handle);
+        if (found.isNull()) {
+            QCOMPARE(result, LONG(ERROR_FILE_NOT_FOUND));
+            return;
+        }
+        QCOMPARE(result, LONG(ERROR_SUCCESS));
+        WCHAR data[16] = {};
+        DWORD size = sizeof data;
+        QCOMPARE(RegQueryValueExW(handle, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(data),
+                                  &size),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(QString::fromWCharArray(data), found);
+        RegCloseKey(handle);
+    }
+
     // Sizes are bytes of WCHAR text with its terminator.
     void querySizes_data()
     {
