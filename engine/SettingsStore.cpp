@@ -17,6 +17,7 @@ static_assert(sizeof(SV_SERVER_HOST) - 1 <= kMaxStoredChars, "server host too lo
 constexpr QLatin1String serverName("server");
 constexpr QLatin1String portName("port");
 constexpr QLatin1String identifierName("identifier");
+constexpr QLatin1String userSchemeName("userScheme");
 
 QByteArray storeKey()
 {
@@ -95,6 +96,28 @@ void SettingsStore::setPort(int port)
 void SettingsStore::setClientId(int id)
 {
     write(identifierName, QString::number(quint32(id), 10));
+}
+
+std::optional<quint32> SettingsStore::userScheme()
+{
+    const QString stored = settings.value(userSchemeName).toString();
+    if (stored.size() > kMaxStoredChars)
+        return std::nullopt;
+    Rijndael cipher;
+    cipher.setSizes(192, 128);
+    cipher.makeDecryptKey(storeKey().constData());
+    bool ok = false;
+    const uint index = decipher(cipher, stored).toUInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return index;
+}
+
+bool SettingsStore::setUserScheme(quint32 index)
+{
+    write(userSchemeName, QString::number(index, 10));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 void SettingsStore::write(QLatin1String name, const QString &text)

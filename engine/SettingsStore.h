@@ -3,11 +3,13 @@
 #include <QSettings>
 #include <QString>
 
-// The registry settings store: the community server's host and port and this PC's client
-// identifier, in the current user's system settings apart from the settings file. Every value
-// is kept enciphered: AES-192-CBC from a zero vector under the build's store key, the text
-// zero-filled to whole 16-byte blocks, one character per cipher byte. An object is one opening
-// of the store; what it wrote is flushed when it goes.
+#include <optional>
+
+// The registry settings store: the community server's host and port, this PC's client
+// identifier and the user's power scheme, in the current user's system settings apart from
+// the settings file. Every value is kept enciphered: AES-192-CBC from a zero vector under the
+// build's store key, the text zero-filled to whole 16-byte blocks, one character per cipher
+// byte. An object is one opening of the store; what it wrote is flushed when it goes.
 class SettingsStore
 {
 public:
@@ -27,6 +29,13 @@ public:
     void setPort(int port);
     // Kept as the unsigned 32-bit number, as the server sends it.
     void setClientId(int id);
+    // The index of the scheme that was active when a run began with a scheme of the user's in
+    // force, for a later run that finds the program's own scheme left active. None when the
+    // store has no such value (an older program's store) or it is no number.
+    std::optional<quint32> userScheme();
+    // Written through at once, so that a run killed afterwards leaves it behind; true once it
+    // is stored.
+    bool setUserScheme(quint32 index);
 
 private:
     void write(QLatin1String name, const QString &text);

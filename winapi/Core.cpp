@@ -162,6 +162,11 @@ void enable()
     reset();
 }
 
+void enableKeepingState()
+{
+    core().simulated = true;
+}
+
 void disable()
 {
     core().simulated = false;

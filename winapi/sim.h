@@ -9,6 +9,9 @@
 namespace sim {
 
 void enable();
+// Turns the simulated machine on over the persisted state that earlier runs left, as a later
+// run of the program on the same PC finds it: for a test's child processes.
+void enableKeepingState();
 void disable();
 bool isEnabled();
 

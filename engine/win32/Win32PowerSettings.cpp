@@ -1,7 +1,11 @@
 #include "engine/win32/Win32PowerSettings.h"
 
+#include "engine/SettingsStore.h"
 #include "engine/win32/Win32Privilege.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -85,16 +89,18 @@ BOOLEAN CALLBACK Win32PowerSettings::enumSchemeCallback(UINT index, DWORD nameSi
         return TRUE;
     if (index > self->highestIndex)
         self->highestIndex = index;
-    if (name == nullptr)
-        return TRUE;
     // Exact and case-sensitive; when several schemes bear the name, the last wins.
-    if (std::wcscmp(name, schemeName) == 0)
+    if (name != nullptr && std::wcscmp(name, schemeName) == 0)
         self->ownIndex = index;
+    else
+        self->otherSchemes.append(index);
     return TRUE;
 }
 
 bool Win32PowerSettings::init()
 {
+    // Wanted only while init reads the user's scheme.
+    const auto release = qScopeGuard([this] { otherSchemes = QList<UINT>(); });
     auto enumSchemes = bound<decltype(&EnumPwrSchemes)>(enumPwrSchemes);
     if (!enumSchemes ||
         !enumSchemes(&Win32PowerSettings::enumSchemeCallback, reinterpret_cast<LPARAM>(this)))
@@ -113,6 +119,11 @@ bool Win32PowerSettings::readActiveScheme()
     auto getActive = bound<decltype(&GetActivePwrScheme)>(getActivePwrScheme);
     if (!getActive || !getActive(&previousIndex))
         return false;
+    // A run that ended without restoring (killed, crashed, the power lost) left the own scheme
+    // active: that is not the user's.
+    const bool ownLeftActive = ownIndex != 0 && previousIndex == ownIndex;
+    if (ownLeftActive)
+        previousIndex = userSchemeLeftBehind();
     auto readScheme = bound<decltype(&ReadPwrScheme)>(readPwrScheme);
     if (!readScheme || !readScheme(previousIndex, &previousPolicy))
         return false;
@@ -120,7 +131,21 @@ bool Win32PowerSettings::readActiveScheme()
     if (!readGlobal || !readGlobal(&previousGlobalPolicy))
         return false;
     std::memcpy(&ownPolicy, &previousPolicy, sizeof ownPolicy);
+    // Remembered before the own scheme first becomes active, so that a run killed at any later
+    // moment leaves it for the next. A store that cannot be written costs only that.
+    if (!ownLeftActive && otherSchemes.contains(previousIndex))
+        SettingsStore().setUserScheme(previousIndex);
     return true;
+}
+
+UINT Win32PowerSettings::userSchemeLeftBehind() const
+{
+    const std::optional<quint32> remembered = SettingsStore().userScheme();
+    if (remembered && otherSchemes.contains(*remembered))
+        return *remembered;
+    if (!otherSchemes.isEmpty())
+        return *std::min_element(otherSchemes.begin(), otherSchemes.end());
+    return previousIndex;
 }
 
 bool Win32PowerSettings::apply()

@@ -3,6 +3,8 @@
 #include "engine/PowerSettings.h"
 #include "winapi/win32.h"
 
+#include <QList>
+
 // The power scheme over the power-profile functions of POWRPROF.
 class Win32PowerSettings : public PowerSettings
 {
@@ -26,6 +28,10 @@ public:
 
 private:
     bool readActiveScheme();
+    // The user's scheme when a run that ended without restoring left the own scheme active:
+    // the one remembered in the settings store while it still exists and is not named
+    // "Solvane", else the lowest-index scheme not so named, else the active one.
+    UINT userSchemeLeftBehind() const;
     bool enablePrivilege(const WCHAR *privilege);
     static BOOLEAN CALLBACK enumSchemeCallback(UINT index, DWORD nameSize, LPWSTR name,
                                                DWORD descriptionSize, LPWSTR description,
@@ -40,4 +46,6 @@ private:
     GLOBAL_POWER_POLICY previousGlobalPolicy;
     // Until init succeeds the user's scheme is unknown: no scheme may change.
     bool initialised;
+    // The schemes not named "Solvane" that the enumeration found, while init runs.
+    QList<UINT> otherSchemes;
 };

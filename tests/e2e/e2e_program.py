@@ -430,7 +430,7 @@ def main():
               and "Solvane" not in scheme_names(state).values(),
               "SIGTERM restores the user's scheme and deletes the program's")
 
-    # SIGKILL leaves the program's scheme active; the next run takes it for the user's.
+    # SIGKILL leaves the program's scheme active; the next run finds the user's scheme again.
     program = start_program()
     window = wait_for_main_window(program)
     if check(window is not None, "the run to be killed shows the main window"):
@@ -446,9 +446,9 @@ def main():
             code = close_and_wait(program, window)
             check(code == 0, "the run after SIGKILL ends with code 0")
             state = power_state()
-            # The leftover was the active scheme at start, so it is restored as the user's;
-            # Windows refuses to delete the active scheme, so it stays.
-            check(int(state["active"]) == leftover, "the leftover scheme stays active")
+            check(int(state["active"]) == user_state
+                  and "Solvane" not in scheme_names(state).values(),
+                  "the run after SIGKILL restores the user's scheme and deletes the leftover")
 
 if __name__ == "__main__":
     try:

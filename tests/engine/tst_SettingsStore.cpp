@@ -1,7 +1,9 @@
+#include "engine/SettingsStore.h"
 #include "engine/SvEngine.h"
 
 #include "SvBuildConfig.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -207,6 +209,62 @@ private slots:
         engine.loadServerSettings();
         QCOMPARE(engine.getPort(), 80);
         QCOMPARE(raw("port"), stored(QStringLiteral("80")));
+    }
+
+    void userSchemeRecord_data()
+    {
+        QTest::addColumn<QString>("text");    // null: no value, as in an older program's store
+        QTest::addColumn<qint64>("expected"); // -1: no record
+        QTest::newRow("no value") << QString() << qint64(-1);
+        QTest::newRow("empty") << QStringLiteral("") << qint64(-1);
+        QTest::newRow("7") << stored(QStringLiteral("7")) << qint64(7);
+        QTest::newRow("largest") << stored(QStringLiteral("4294967295")) << qint64(4294967295);
+        QTest::newRow("beyond 32 bits") << stored(QStringLiteral("4294967296")) << qint64(-1);
+        QTest::newRow("negative") << stored(QStringLiteral("-1")) << qint64(-1);
+        QTest::newRow("no digits") << stored(QStringLiteral("abc")) << qint64(-1);
+        QTest::newRow("not enciphered") << QStringLiteral("3") << qint64(-1);
+        QString longText;
+        for (int i = 0; i < 65; ++i)
+            longText += stored(QStringLiteral("9"));
+        QTest::newRow("overlong") << longText << qint64(-1);
+    }
+    void userSchemeRecord()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        if (!text.isNull())
+            put("userScheme", text);
+        const std::optional<quint32> record = SettingsStore().userScheme();
+        QCOMPARE(record.has_value(), expected != -1);
+        if (record)
+            QCOMPARE(qint64(*record), expected);
+    }
+
+    void userSchemeIsWrittenThrough()
+    {
+        SettingsStore open;
+        QVERIFY(open.setUserScheme(12));
+        // On disk while the store is still open: a run killed now leaves it. The file is
+        // found without a second opening, whose end would flush the first one's values too.
+        QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/Solvane 2.0/Settings.conf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("userScheme="));
+        QCOMPARE(raw("userScheme"), stored(QStringLiteral("12")));
+    }
+
+    // The start-up's reading of the three values, the same in an older program, keeps the
+    // record as it is and writes none where there is none.
+    void serverSettingsLeaveTheUserScheme()
+    {
+        SvEngine engine;
+        engine.loadServerSettings();
+        QVERIFY(!QScopedPointer<QSettings>(store())->contains(QStringLiteral("userScheme")));
+        QVERIFY(SettingsStore().setUserScheme(5));
+        engine.loadServerSettings();
+        engine.setClientId(77);
+        QCOMPARE(raw("userScheme"), stored(QStringLiteral("5")));
+        QCOMPARE(SettingsStore().userScheme(), std::optional<quint32>(5));
     }
 };
 

@@ -8,10 +8,12 @@
 #include "SvBuildConfig.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -107,6 +109,38 @@ void userMachine()
     sim::setDrive(0, true);
     sim::setDisplayDevices({QStringLiteral("NVIDIA GeForce 8600 GT")});
     sim::setCpuBrand("Intel(R) Core(TM)2 Duo CPU     E6750  @ 2.66GHz");
+}
+
+// One run of the program's engine in a child process on the machine the earlier runs left:
+// ended by SIGKILL while its scheme is in force, or cleanly as the program ends.
+void runEngine(bool killed)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SV_ENGINE_RUN"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted(30000));
+    QDeadlineTimer deadline(60000);
+    while (!child.canReadLine() && child.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    QCOMPARE(child.readLine(), QByteArray("started\n"));
+    std::vector<UINT> own;
+    for (const auto &s : sim::powerSchemes()) {
+        if (s.name == L"Solvane")
+            own.push_back(s.index);
+    }
+    QCOMPARE(own.size(), std::size_t(1));
+    QCOMPARE(sim::activePowerScheme(), own.front());
+    if (killed)
+        child.kill();
+    else
+        child.closeWriteChannel();
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit);
+    if (!killed)
+        QCOMPARE(child.exitCode(), 0);
 }
 
 } // namespace
@@ -596,10 +630,58 @@ private slots:
         QVERIFY(sim::activePowerScheme() != 0);
         QCOMPARE(applied().IdleTimeoutAc, ULONG(2 * 3600));
     }
+
+    void userSchemeAcrossRuns_data()
+    {
+        // Steps: "killed" and "clean" runs of the engine, "pick N" and "delete N" what the
+        // user does to the schemes between runs.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<UINT>("expected");
+        QTest::newRow("killed, then clean") << QStringList{"killed", "clean"} << UINT(3);
+        QTest::newRow("killed twice, then clean")
+            << QStringList{"killed", "killed", "clean"} << UINT(3);
+        QTest::newRow("killed, the user picks another, clean")
+            << QStringList{"killed", "pick 2", "clean"} << UINT(2);
+        QTest::newRow("the user picks another between clean runs")
+            << QStringList{"clean", "pick 2", "clean"} << UINT(2);
+        QTest::newRow("the pick is remembered for a later kill")
+            << QStringList{"clean", "pick 2", "killed", "clean"} << UINT(2);
+        // The lowest index not named "Solvane".
+        QTest::newRow("killed, the remembered scheme deleted, clean")
+            << QStringList{"killed", "delete 3", "clean"} << UINT(0);
+    }
+
+    void userSchemeAcrossRuns()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(UINT, expected);
+        QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings")).clear();
+        // Each scheme with a monitor time of its own, so the policy put back shows whose it is.
+        std::vector<sim::PowerScheme> schemes;
+        for (UINT index : {0u, 2u, 3u})
+            schemes.push_back({index, L"Scheme", L"", sim::makePowerPolicy(20 + index, 30, 0)});
+        sim::setPowerSchemes(schemes, 3);
+
+        for (const QString &step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words[0] == QLatin1String("pick"))
+                QVERIFY(SetActivePwrScheme(words[1].toUInt(), nullptr, nullptr));
+            else if (words[0] == QLatin1String("delete"))
+                QVERIFY(DeletePwrScheme(words[1].toUInt()));
+            else
+                runEngine(words[0] == QLatin1String("killed"));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(sim::activePowerScheme(), expected);
+        QCOMPARE(applied().VideoTimeoutAc, ULONG(20 + expected) * 60);
+        for (const auto &s : sim::powerSchemes())
+            QVERIFY(s.name != L"Solvane");
+    }
 };
 
-// The child of failingSchemeEndsTheProgram. The engine is static, as the program's is,
-// so exit runs its destructor; the reports run around it.
+// The engine of the children below. It is static, as the program's is, so exit runs its
+// destructor; the reports of failingSchemeChild run around it.
 static SvEngine *childEngine()
 {
     static SvEngine engine;
@@ -657,11 +739,32 @@ static int failingSchemeChild(const QByteArray &when)
     return 3;
 }
 
+// The child of userSchemeAcrossRuns: one run of the program on the machine that earlier runs
+// left. It says when its scheme is in force and, once its input closes, ends as the program
+// does: the engine uninitialises, and its static destructor runs at exit.
+static int engineRunChild()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    sim::enableKeepingState();
+    DialogSeam::setAnswer(0);
+    SvEngine *engine = childEngine();
+    if (!engine->initialise())
+        return 2;
+    std::printf("started\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    engine->uninitialise(true);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsSet("SV_FAILING_SCHEME"))
         return failingSchemeChild(qgetenv("SV_FAILING_SCHEME"));
+    if (qEnvironmentVariableIsSet("SV_ENGINE_RUN"))
+        return engineRunChild();
     TestSvEngine test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,3 +1,4 @@
+#include "engine/SettingsStore.h"
 #include "engine/win32/Win32PowerSettings.h"
 #include "skin/DialogSeam.h"
 #include "winapi/Core.h"
@@ -5,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -112,6 +114,8 @@ private slots:
         sim::enable();
         DialogSeam::reset();
         DialogSeam::setAnswer(1);
+        // The user's scheme is remembered there from run to run.
+        QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings")).clear();
     }
     void cleanup()
     {
@@ -505,6 +509,67 @@ private slots:
         QVERIFY(next.apply());
         QCOMPARE(indexesNamed(L"Solvane"), std::vector<UINT>{6});
         QCOMPARE(sim::powerSchemes().size(), std::size_t(7));
+    }
+
+    void userSchemeWhenOwnLeftActive_data()
+    {
+        QTest::addColumn<Schemes>("schemes");
+        QTest::addColumn<UINT>("active");
+        QTest::addColumn<int>("remembered"); // -1: none
+        QTest::addColumn<UINT>("own");
+        QTest::addColumn<UINT>("user");
+
+        const Schemes usual{scheme(0, L"Home/Office Desk"), scheme(2, L"Mine"), scheme(3, L"Other"),
+                            scheme(7, L"Solvane")};
+        QTest::newRow("the remembered one") << usual << UINT(7) << 3 << UINT(7) << UINT(3);
+        QTest::newRow("remembered: the leftover itself")
+            << usual << UINT(7) << 7 << UINT(7) << UINT(0);
+        QTest::newRow("remembered: gone") << usual << UINT(7) << 5 << UINT(7) << UINT(0);
+        QTest::newRow("none: the lowest not named so")
+            << Schemes{scheme(1, L"Solvane"), scheme(4, L"SOLVANE"), scheme(5, L"Mine"),
+                       scheme(7, L"Solvane")}
+            << UINT(7) << -1 << UINT(7) << UINT(4);
+        QTest::newRow("remembered: another named so")
+            << Schemes{scheme(1, L"Solvane"), scheme(4, L"Mine"), scheme(7, L"Solvane")} << UINT(7)
+            << 1 << UINT(7) << UINT(4);
+        QTest::newRow("only the leftover: it stays the user's")
+            << Schemes{scheme(5, L"Solvane")} << UINT(5) << -1 << UINT(5) << UINT(5);
+        QTest::newRow("the user's active: it counts, and is remembered")
+            << usual << UINT(2) << 3 << UINT(7) << UINT(2);
+    }
+
+    void userSchemeWhenOwnLeftActive()
+    {
+        QFETCH(Schemes, schemes);
+        QFETCH(UINT, active);
+        QFETCH(int, remembered);
+        QFETCH(UINT, own);
+        QFETCH(UINT, user);
+        // Each with a monitor time of its own, so a copied policy shows whose it is.
+        for (auto &s : schemes)
+            s.policy = sim::makePowerPolicy(10 + s.index, 60, 0);
+        sim::setPowerSchemes(schemes, active);
+        if (remembered >= 0)
+            QVERIFY(SettingsStore().setUserScheme(quint32(remembered)));
+        const POWER_POLICY userPolicy = find(schemes, user)->policy;
+
+        Win32PowerSettings power;
+        QVERIFY(power.init());
+        QVERIFY(power.apply());
+        QCOMPARE(sim::activePowerScheme(), own);
+        QCOMPARE(fields(find(sim::powerSchemes(), own)->policy), fields(userPolicy));
+
+        // Deleting fails only where the user's scheme is the own one.
+        QCOMPARE(power.restore(), user != own);
+        QCOMPARE(sim::activePowerScheme(), user);
+        QCOMPARE(fields(sim::appliedPowerPolicy()), fields(userPolicy));
+        QCOMPARE(find(sim::powerSchemes(), own) != nullptr, user == own);
+        // Rewritten only by a run that began on a scheme of the user's.
+        const int expected = active == own ? remembered : int(active);
+        const std::optional<quint32> record = SettingsStore().userScheme();
+        QCOMPARE(record.has_value(), expected >= 0);
+        if (record)
+            QCOMPARE(int(*record), expected);
     }
 
     void usableThroughTheService()
