@@ -6,8 +6,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(_sv_mingw x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${_sv_mingw}-gcc)
-set(CMAKE_CXX_COMPILER ${_sv_mingw}-g++)
+# The posix thread model, which Qt 6 for MinGW is built with (std::thread, std::mutex): one
+# libstdc++ for Qt and the program. Debian's unsuffixed names are the win32 model.
+set(CMAKE_C_COMPILER ${_sv_mingw}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_sv_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${_sv_mingw}-windres)
 
 # Headers and libraries come from the MinGW-w64 tree only, never from the host's /usr; the

@@ -58,6 +58,16 @@ if ! grep -qx 'ui/Solvane2.exe' <<<"$failed" && [ ! -f "$build/ui/Solvane2.exe" 
     exit 1
 fi
 
+# Qt 6 for MinGW is built with the posix thread model, and the program and Qt load one
+# libstdc++-6.dll: the program must be compiled with the same model.
+compiler=$(ninja -C "$build" -t commands ui/Solvane2.exe | grep -m 1 -E -- ' -c [^ ]*/SvApplication\.cpp' |
+    cut -d ' ' -f 1)
+if ! "$compiler" -v 2>&1 | grep -qx 'Thread model: posix'; then
+    echo "Windows cross check: FAILED: the build's compiler $compiler does not have the posix thread"
+    echo "model (cmake/mingw-w64-x86_64.cmake: x86_64-w64-mingw32-g++-posix)."
+    exit 1
+fi
+
 # A Windows GUI program (no console window beside the tray), whose manifest, resource 1 of type
 # RT_MANIFEST (24), asks for administrator rights.
 link_command=$(ninja -C "$build" -t commands ui/Solvane2.exe | tail -n 1)
