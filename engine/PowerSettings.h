@@ -8,7 +8,7 @@ class PowerSettings
 public:
     virtual ~PowerSettings() {}
 
-    // Reads the active (user's) scheme and settles the own scheme's index.
+    // Reads the active (user's) scheme and finds an own scheme left by an earlier run.
     virtual bool init() = 0;
     // Makes the user's scheme active again, then deletes the own scheme.
     virtual bool restore() = 0;
@@ -24,6 +24,6 @@ public:
     virtual void setHibernateAction() = 0;
     // Whole seconds since the user's last keyboard or mouse input.
     virtual int getIdleSeconds() = 0;
-    // Whether the own scheme's idle action (on mains power) is shutdown.
+    // Whether the PC-off action last set is shutdown (which the program carries out itself).
     virtual bool isIdleActionShutdown() = 0;
 };

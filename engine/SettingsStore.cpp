@@ -98,7 +98,7 @@ void SettingsStore::setClientId(int id)
     write(identifierName, QString::number(quint32(id), 10));
 }
 
-std::optional<quint32> SettingsStore::userScheme()
+std::optional<QUuid> SettingsStore::userScheme()
 {
     const QString stored = settings.value(userSchemeName).toString();
     if (stored.size() > kMaxStoredChars)
@@ -106,16 +106,15 @@ std::optional<quint32> SettingsStore::userScheme()
     Rijndael cipher;
     cipher.setSizes(192, 128);
     cipher.makeDecryptKey(storeKey().constData());
-    bool ok = false;
-    const uint index = decipher(cipher, stored).toUInt(&ok, 10);
-    if (!ok)
+    const QUuid scheme = QUuid::fromString(decipher(cipher, stored));
+    if (scheme.isNull())
         return std::nullopt;
-    return index;
+    return scheme;
 }
 
-bool SettingsStore::setUserScheme(quint32 index)
+bool SettingsStore::setUserScheme(const QUuid &scheme)
 {
-    write(userSchemeName, QString::number(index, 10));
+    write(userSchemeName, scheme.toString(QUuid::WithoutBraces));
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

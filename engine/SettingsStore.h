@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -29,13 +30,13 @@ public:
     void setPort(int port);
     // Kept as the unsigned 32-bit number, as the server sends it.
     void setClientId(int id);
-    // The index of the scheme that was active when a run began with a scheme of the user's in
+    // The GUID of the scheme that was active when a run began with a scheme of the user's in
     // force, for a later run that finds the program's own scheme left active. None when the
-    // store has no such value (an older program's store) or it is no number.
-    std::optional<quint32> userScheme();
+    // store has no such value or it is no GUID (an older program's scheme index, say).
+    std::optional<QUuid> userScheme();
     // Written through at once, so that a run killed afterwards leaves it behind; true once it
     // is stored.
-    bool setUserScheme(quint32 index);
+    bool setUserScheme(const QUuid &scheme);
 
 private:
     void write(QLatin1String name, const QString &text);

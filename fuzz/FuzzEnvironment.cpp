@@ -69,11 +69,8 @@ void start()
 void freshMachine()
 {
     sim::reset();
-    sim::PowerScheme scheme;
-    scheme.index = 0;
-    scheme.name = L"Home/Office Desk";
-    scheme.policy = sim::makePowerPolicy(0, 0, 0);
-    sim::setPowerSchemes({scheme}, 0);
+    const GUID user = sim::guid("5b1e2a8c-3d4f-4a6b-9c8d-7e6f5a4b3c2d");
+    sim::setPowerSchemes({sim::makePowerScheme(user, u"Home/Office Desk", 0, 0, 0, 0)}, user);
 }
 
 void writeSettingsFile(const QByteArray &document)

@@ -20,20 +20,43 @@ qint64 seconds(int time, bool inMinutes)
     return qint64(time) * (inMinutes ? 60 : 3600);
 }
 
-// The scheme in force must carry the times the engine holds: a time that wrapped on its
-// way there would switch off the monitor, or the PC, at another time than the user sees.
+DWORD applied(const GUID &subgroup, const GUID &setting, bool dc)
+{
+    return sim::appliedPowerValue(subgroup, setting, dc);
+}
+
+// The scheme in force must carry the times the engine holds, on AC and DC alike: a time that
+// wrapped on its way there would switch off the monitor, or the PC, at another time than the
+// user sees. The PC-off time goes to standby or hibernate by the action; at shutdown the
+// program switches the PC off itself, at the time its PC-off controller holds, and the scheme
+// takes neither.
 void checkScheme(SvEngine &engine)
 {
-    const POWER_POLICY policy = sim::appliedPowerPolicy();
-    if (qint64(policy.user.VideoTimeoutAc) !=
-        seconds(engine.getMonitorOffTime(), engine.isMonitorOffInMinutes()))
-        fail("the scheme's monitor time-out is not the engine's monitor time");
-    if (qint64(policy.user.SpindownTimeoutAc) !=
-        seconds(engine.getDiskOffTime(), engine.isDiskOffInMinutes()))
-        fail("the scheme's disk time-out is not the engine's disk time");
-    if (qint64(policy.user.IdleTimeoutAc) !=
-        seconds(engine.getPCOffController()->getConfiguredTime(true), true))
-        fail("the scheme's idle time-out is not the engine's PC-off time");
+    const qint64 monitor = seconds(engine.getMonitorOffTime(), engine.isMonitorOffInMinutes());
+    const qint64 disk = seconds(engine.getDiskOffTime(), engine.isDiskOffInMinutes());
+    const qint64 pcOff = seconds(engine.getPCOffController()->getConfiguredTime(true), true);
+    for (bool dc : {false, true}) {
+        if (applied(GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, dc) != monitor)
+            fail("the scheme's monitor time-out is not the engine's monitor time");
+        if (applied(GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, dc) != disk)
+            fail("the scheme's disk time-out is not the engine's disk time");
+        const qint64 standby = applied(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, dc);
+        const qint64 hibernate = applied(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, dc);
+        if (engine.isShutdownAction()) {
+            if (standby != 0 || hibernate != 0)
+                fail("the scheme sleeps or hibernates while the program shuts the PC down");
+        } else if (engine.getPCOffOption() == 1) {
+            if (hibernate != pcOff || standby != 0)
+                fail("the scheme's hibernate time-out is not the engine's PC-off time");
+        } else if (!((standby == pcOff && hibernate == 0) ||
+                     (standby == 0 && hibernate == pcOff))) {
+            // An option of no action keeps the one before: sleep, or hibernate.
+            fail("the scheme's standby or hibernate time-out is not the engine's PC-off time");
+        }
+    }
+    if (engine.getPCOffController()->getAppliedTime(true) !=
+        engine.getPCOffController()->getConfiguredTime(true))
+        fail("the PC-off time in force is not the engine's PC-off time");
 }
 
 } // namespace
@@ -43,11 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzEnvironment::freshMachine();
     FuzzEnvironment::writeSettingsFile(
         QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    SvEngine engine;
-    // The simulated machine allows every call, so the program's scheme must be in force.
-    if (!engine.initialise())
-        fail("the engine did not start");
-    checkScheme(engine);
-    FuzzEnvironment::checkFigures(engine);
+    const int blocks = sim::heldLocalBlocks();
+    {
+        SvEngine engine;
+        // The simulated machine allows every call, so the program's scheme must be in force.
+        if (!engine.initialise())
+            fail("the engine did not start");
+        checkScheme(engine);
+        FuzzEnvironment::checkFigures(engine);
+    }
+    // What the power functions handed out went back with LocalFree.
+    if (sim::heldLocalBlocks() != blocks)
+        fail("a block the power functions handed out was never freed");
     return 0;
 }

@@ -11,10 +11,6 @@ namespace sim {
 // before then behaves as data from another user or another machine.
 void replaceDataProtectionKey();
 
-// How many output blocks CryptProtectData and CryptUnprotectData handed out that LocalFree
-// has not had back. Not cleared by reset(): the blocks are real memory.
-int heldDataProtectionBlocks();
-
 // The dwFlags of each CryptProtectData and CryptUnprotectData call since the last reset().
 std::vector<DWORD> dataProtectionFlags();
 

@@ -1,38 +1,34 @@
 #pragma once
 
+#include "winapi/PowerMachine.h"
 #include "winapi/power.h"
 
-#include <string>
 #include <vector>
 
-// The power schemes are simulated in every run and live in the persisted machine
-// state; the permissions hold while the process runs and return to their defaults
-// at sim::reset(). Defaults: the user may write schemes, shutdown and hibernate are
-// allowed.
+// The power schemes are simulated in every run and live in the persisted machine state; a
+// fresh machine (or a state written in an older shape) has Windows 10's three schemes,
+// Balanced active. The permissions hold while the process runs and return to their defaults
+// at sim::reset(). Defaults: the user may write schemes, shutdown and hibernate are allowed.
 namespace sim {
 
-struct PowerScheme
-{
-    UINT index = 0;
-    std::wstring name;
-    std::wstring description;
-    POWER_POLICY policy{};
-};
+using PowerScheme = powermodel::Scheme;
 
-// A policy with realistic fixed parts and the given time-outs in minutes
-// (0 = never) and AC/DC idle action.
-POWER_POLICY makePowerPolicy(UINT monitorMinutes, UINT diskMinutes, UINT idleMinutes,
-                             POWER_ACTION idleAction = PowerActionSleep);
+// A scheme with the four time-outs the program writes, in seconds (0 = never), each the same
+// on AC and DC unless the DC value is given.
+PowerScheme makePowerScheme(const GUID &guid, const std::u16string &name, DWORD monitor, DWORD disk,
+                            DWORD standby, DWORD hibernate);
+// A GUID from its text, 381b4222-f694-41f0-9685-ff5bb260df2e; an all-zero one for bad text.
+GUID guid(const char *text);
 
 std::vector<PowerScheme> powerSchemes();
-void setPowerSchemes(const std::vector<PowerScheme> &schemes, UINT active);
-UINT activePowerScheme();
-// The policy passed with the last successful SetActivePwrScheme (the one in
-// force), and the global policy that went with it.
-POWER_POLICY appliedPowerPolicy();
-GLOBAL_POWER_POLICY appliedGlobalPowerPolicy();
+void setPowerSchemes(const std::vector<PowerScheme> &schemes, const GUID &active);
+GUID activePowerScheme();
+// A value of the active scheme as put in force by the last PowerSetActiveScheme; 0xffffffff
+// when that scheme had no such setting.
+DWORD appliedPowerValue(const GUID &subgroup, const GUID &setting, bool dc = false);
 
-void setCanUserWritePwrScheme(bool canWrite);
+// PowerSettingAccessCheck answers ERROR_ACCESS_DENIED, and every change of a scheme is refused.
+void setPowerSchemeAccess(bool mayWrite);
 void setPwrShutdownAllowed(bool allowed);
 void setPwrHibernateAllowed(bool allowed);
 

@@ -9,6 +9,8 @@
 #define CALLBACK
 
 typedef unsigned char BYTE;
+typedef unsigned char UCHAR;
+typedef UCHAR *PUCHAR;
 typedef std::uint16_t WORD;
 typedef std::uint32_t DWORD;
 typedef std::int32_t LONG;
@@ -38,6 +40,31 @@ typedef std::intptr_t INT_PTR;
 typedef std::uintptr_t ULONG_PTR;
 typedef ULONG_PTR SIZE_T;
 
+// The SDK's layout: Data1 to Data3 in the machine's byte order, Data4 as bytes.
+typedef struct _GUID
+{
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+} GUID;
+
+// As guiddef.h gives C++ callers.
+inline bool operator==(const GUID &a, const GUID &b)
+{
+    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (a.Data4[i] != b.Data4[i])
+            return false;
+    }
+    return true;
+}
+inline bool operator!=(const GUID &a, const GUID &b)
+{
+    return !(a == b);
+}
+
 #ifndef TRUE
 #define TRUE 1
 #endif
@@ -55,7 +82,9 @@ typedef ULONG_PTR SIZE_T;
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_ALREADY_EXISTS 183L
 #define ERROR_MORE_DATA 234L
+#define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_NOT_ALL_ASSIGNED 1300L
 
 DWORD WINAPI GetLastError();

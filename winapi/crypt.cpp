@@ -13,7 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
 // DPAPI stand-in: libsodium's secretbox under a random key that only this user can read.
@@ -68,20 +67,6 @@ bool ready()
     return sodium_init() >= 0;
 }
 
-// The output blocks not yet given back to LocalFree. Never destroyed: the stand-in is called
-// from destructors at exit.
-std::set<const void *> &heldBlocks()
-{
-    static auto *held = new std::set<const void *>();
-    return *held;
-}
-
-BYTE *handedOut(void *block)
-{
-    heldBlocks().insert(block);
-    return static_cast<BYTE *>(block);
-}
-
 struct ProtectionCalls
 {
     std::vector<DWORD> flags;
@@ -110,7 +95,7 @@ BOOL WINAPI CryptProtectData(DATA_BLOB *pDataIn, LPCWSTR, DATA_BLOB *, PVOID,
         return FALSE;
     }
     const size_t size = kHeader + crypto_secretbox_MACBYTES + pDataIn->cbData;
-    auto *blob = static_cast<unsigned char *>(std::malloc(size));
+    auto *blob = static_cast<unsigned char *>(LocalAlloc(LMEM_FIXED, size));
     if (!blob) {
         sodium_memzero(key, sizeof key);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -122,7 +107,7 @@ BOOL WINAPI CryptProtectData(DATA_BLOB *pDataIn, LPCWSTR, DATA_BLOB *, PVOID,
     crypto_secretbox_easy(blob + kHeader, pDataIn->pbData, pDataIn->cbData, nonce, key);
     sodium_memzero(key, sizeof key);
     pDataOut->cbData = DWORD(size);
-    pDataOut->pbData = handedOut(blob);
+    pDataOut->pbData = blob;
     return TRUE;
 }
 
@@ -153,7 +138,7 @@ BOOL WINAPI CryptUnprotectData(DATA_BLOB *pDataIn, LPWSTR *ppszDataDescr, DATA_B
     }
     const size_t plainSize = size - kHeader - crypto_secretbox_MACBYTES;
     // One byte more, so that an empty result still has a buffer to free.
-    auto *plain = static_cast<unsigned char *>(std::malloc(plainSize + 1));
+    auto *plain = static_cast<unsigned char *>(LocalAlloc(LMEM_FIXED, plainSize + 1));
     if (!plain) {
         sodium_memzero(key, sizeof key);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -163,24 +148,13 @@ BOOL WINAPI CryptUnprotectData(DATA_BLOB *pDataIn, LPWSTR *ppszDataDescr, DATA_B
                                               blob + sizeof kMagic, key);
     sodium_memzero(key, sizeof key);
     if (rc != 0) {
-        std::free(plain);
+        LocalFree(plain);
         SetLastError(13);
         return FALSE;
     }
     pDataOut->cbData = DWORD(plainSize);
-    pDataOut->pbData = handedOut(plain);
+    pDataOut->pbData = plain;
     return TRUE;
-}
-
-HLOCAL WINAPI LocalFree(HLOCAL hMem)
-{
-    // As Windows fails on a handle it never gave out: the handle comes back.
-    if (hMem && heldBlocks().erase(hMem) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return hMem;
-    }
-    std::free(hMem);
-    return nullptr;
 }
 
 namespace sim {
@@ -188,11 +162,6 @@ namespace sim {
 void replaceDataProtectionKey()
 {
     QFile::remove(keyPath());
-}
-
-int heldDataProtectionBlocks()
-{
-    return int(heldBlocks().size());
 }
 
 std::vector<DWORD> dataProtectionFlags()

@@ -1,9 +1,8 @@
 #pragma once
 
 // Per-user data protection (DPAPI), as far as the program uses it.
-#include "winapi/base.h"
+#include "winapi/memory.h"
 
-typedef HANDLE HLOCAL;
 typedef void *PVOID;
 
 struct DATA_BLOB
@@ -25,4 +24,3 @@ BOOL WINAPI CryptUnprotectData(DATA_BLOB *pDataIn, LPWSTR *ppszDataDescr,
                                DATA_BLOB *pOptionalEntropy, PVOID pvReserved,
                                CRYPTPROTECT_PROMPTSTRUCT *pPromptStruct, DWORD dwFlags,
                                DATA_BLOB *pDataOut);
-HLOCAL WINAPI LocalFree(HLOCAL hMem);

@@ -24,14 +24,20 @@ struct Export
 
 // POWRPROF is the one library the program binds at run time.
 const Export powrprofExports[] = {
-    {"EnumPwrSchemes", asFarProc(&EnumPwrSchemes)},
-    {"GetActivePwrScheme", asFarProc(&GetActivePwrScheme)},
-    {"ReadPwrScheme", asFarProc(&ReadPwrScheme)},
-    {"ReadGlobalPwrPolicy", asFarProc(&ReadGlobalPwrPolicy)},
-    {"CanUserWritePwrScheme", asFarProc(&CanUserWritePwrScheme)},
-    {"WritePwrScheme", asFarProc(&WritePwrScheme)},
-    {"SetActivePwrScheme", asFarProc(&SetActivePwrScheme)},
-    {"DeletePwrScheme", asFarProc(&DeletePwrScheme)},
+    {"PowerGetActiveScheme", asFarProc(&PowerGetActiveScheme)},
+    {"PowerSetActiveScheme", asFarProc(&PowerSetActiveScheme)},
+    {"PowerEnumerate", asFarProc(&PowerEnumerate)},
+    {"PowerReadFriendlyName", asFarProc(&PowerReadFriendlyName)},
+    {"PowerReadDescription", asFarProc(&PowerReadDescription)},
+    {"PowerWriteFriendlyName", asFarProc(&PowerWriteFriendlyName)},
+    {"PowerWriteDescription", asFarProc(&PowerWriteDescription)},
+    {"PowerReadACValueIndex", asFarProc(&PowerReadACValueIndex)},
+    {"PowerReadDCValueIndex", asFarProc(&PowerReadDCValueIndex)},
+    {"PowerWriteACValueIndex", asFarProc(&PowerWriteACValueIndex)},
+    {"PowerWriteDCValueIndex", asFarProc(&PowerWriteDCValueIndex)},
+    {"PowerDuplicateScheme", asFarProc(&PowerDuplicateScheme)},
+    {"PowerDeleteScheme", asFarProc(&PowerDeleteScheme)},
+    {"PowerSettingAccessCheck", asFarProc(&PowerSettingAccessCheck)},
     {"IsPwrShutdownAllowed", asFarProc(&IsPwrShutdownAllowed)},
     {"IsPwrHibernateAllowed", asFarProc(&IsPwrHibernateAllowed)},
 };

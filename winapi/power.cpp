@@ -1,549 +1,214 @@
+// The POWRPROF functions that the program calls, over the rules of PowerMachine and the store
+// of PowerStore.h. The stand-in and the Wine run's powrprof.dll both compile this file.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <powrprof.h>
+#else
 #include "winapi/power.h"
-#include "winapi/Core.h"
-#include "winapi/SimPower.h"
+#endif
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QString>
+#include "winapi/PowerStore.h"
 
-#include <algorithm>
+using powermodel::Machine;
 
 namespace {
 
-using sim::PowerScheme;
+// An error code for a test-made failure, as a refused call of Windows answers.
+const DWORD madeToFail = ERROR_ACCESS_DENIED;
 
-// What the user and the machine allow; held in memory only.
-struct PowerPermissions
+DWORD change(const std::function<DWORD(Machine &)> &rule)
 {
-    bool canWrite = true;
-    bool shutdownAllowed = true;
-    bool hibernateAllowed = true;
-};
-
-PowerPermissions &permissions()
-{
-    return winapi_detail::resettable<PowerPermissions>();
+    if (!powermodel::mayWriteSchemes())
+        return ERROR_ACCESS_DENIED;
+    return powermodel::modify(rule);
 }
 
-// ---- the persisted power schemes ----
-
-// Every field of a policy, in one order for writing and reading, so the state
-// file holds plain numbers and no padding.
-template <class F> void forEachField(POWER_ACTION_POLICY &p, F &&f)
+// A GUID handed to the caller, who frees it with LocalFree.
+GUID *handedOut(const GUID &guid)
 {
-    f(p.Action);
-    f(p.Flags);
-    f(p.EventCode);
-}
-
-template <class F> void forEachField(POWER_POLICY &p, F &&f)
-{
-    USER_POWER_POLICY &u = p.user;
-    f(u.Revision);
-    forEachField(u.IdleAc, f);
-    forEachField(u.IdleDc, f);
-    f(u.IdleTimeoutAc);
-    f(u.IdleTimeoutDc);
-    f(u.IdleSensitivityAc);
-    f(u.IdleSensitivityDc);
-    f(u.ThrottlePolicyAc);
-    f(u.ThrottlePolicyDc);
-    f(u.MaxSleepAc);
-    f(u.MaxSleepDc);
-    f(u.Reserved[0]);
-    f(u.Reserved[1]);
-    f(u.VideoTimeoutAc);
-    f(u.VideoTimeoutDc);
-    f(u.SpindownTimeoutAc);
-    f(u.SpindownTimeoutDc);
-    f(u.OptimizeForPowerAc);
-    f(u.OptimizeForPowerDc);
-    f(u.FanThrottleToleranceAc);
-    f(u.FanThrottleToleranceDc);
-    f(u.ForcedThrottleAc);
-    f(u.ForcedThrottleDc);
-    MACHINE_POWER_POLICY &m = p.mach;
-    f(m.Revision);
-    f(m.MinSleepAc);
-    f(m.MinSleepDc);
-    f(m.ReducedLatencySleepAc);
-    f(m.ReducedLatencySleepDc);
-    f(m.DozeTimeoutAc);
-    f(m.DozeTimeoutDc);
-    f(m.DozeS4TimeoutAc);
-    f(m.DozeS4TimeoutDc);
-    f(m.MinThrottleAc);
-    f(m.MinThrottleDc);
-    f(m.pad1[0]);
-    f(m.pad1[1]);
-    forEachField(m.OverThrottledAc, f);
-    forEachField(m.OverThrottledDc, f);
-}
-
-template <class F> void forEachField(GLOBAL_POWER_POLICY &p, F &&f)
-{
-    GLOBAL_USER_POWER_POLICY &u = p.user;
-    f(u.Revision);
-    forEachField(u.PowerButtonAc, f);
-    forEachField(u.PowerButtonDc, f);
-    forEachField(u.SleepButtonAc, f);
-    forEachField(u.SleepButtonDc, f);
-    forEachField(u.LidCloseAc, f);
-    forEachField(u.LidCloseDc, f);
-    for (auto &level : u.DischargePolicy) {
-        f(level.Enable);
-        f(level.Spare[0]);
-        f(level.Spare[1]);
-        f(level.Spare[2]);
-        f(level.BatteryLevel);
-        forEachField(level.PowerPolicy, f);
-        f(level.MinSystemState);
-    }
-    f(u.GlobalFlags);
-    f(p.mach.Revision);
-    f(p.mach.LidOpenWakeAc);
-    f(p.mach.LidOpenWakeDc);
-    f(p.mach.BroadcastCapacityResolution);
-}
-
-template <class P> QJsonArray toJson(P policy)
-{
-    QJsonArray out;
-    forEachField(policy, [&](auto &field) { out.append(static_cast<double>(field)); });
+    auto *out = static_cast<GUID *>(LocalAlloc(LPTR, sizeof(GUID)));
+    if (out != nullptr)
+        *out = guid;
     return out;
 }
 
-// False when the stored array does not have the shape of the structure.
-template <class P> bool fromJson(const QJsonValue &value, P &policy)
+DWORD readText(const char *function, const GUID *scheme, const GUID *subgroup, const GUID *setting,
+               powermodel::Text which, UCHAR *buffer, DWORD *size)
 {
-    const QJsonArray in = value.toArray();
-    int count = 0;
-    forEachField(policy, [&](auto &) { ++count; });
-    if (in.size() != count)
-        return false;
-    policy = P{};
-    int i = 0;
-    forEachField(policy, [&](auto &field) {
-        using T = std::remove_reference_t<decltype(field)>;
-        field = static_cast<T>(static_cast<long long>(in.at(i++).toDouble()));
-    });
-    return true;
+    if (powermodel::failing(function))
+        return madeToFail;
+    // Only the schemes' own texts are kept.
+    if (subgroup != nullptr || setting != nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    return powermodel::load().readText(scheme, which, buffer, size);
 }
 
-bool byIndex(const PowerScheme &a, const PowerScheme &b)
+DWORD writeText(const char *function, const GUID *scheme, const GUID *subgroup, const GUID *setting,
+                powermodel::Text which, const UCHAR *buffer, DWORD size)
 {
-    return a.index < b.index;
+    if (powermodel::failing(function))
+        return madeToFail;
+    if (subgroup != nullptr || setting != nullptr)
+        return ERROR_FILE_NOT_FOUND;
+    return change([&](Machine &m) { return m.writeText(scheme, which, buffer, size); });
 }
 
-struct PowerState
+DWORD readValue(const char *function, const GUID *scheme, const GUID *subgroup, const GUID *setting,
+                bool dc, DWORD *value)
 {
-    UINT active = 0;
-    GLOBAL_POWER_POLICY global{};
-    std::vector<PowerScheme> schemes; // ordered by index
-    POWER_POLICY applied{};
-    GLOBAL_POWER_POLICY appliedGlobal{};
-
-    PowerScheme *find(UINT index)
-    {
-        for (auto &s : schemes) {
-            if (s.index == index)
-                return &s;
-        }
-        return nullptr;
-    }
-};
-
-POWER_POLICY makePolicy(UINT monitorAc, UINT monitorDc, UINT diskAc, UINT diskDc, UINT idleAc,
-                        UINT idleDc, POWER_ACTION action)
-{
-    POWER_POLICY p{};
-    USER_POWER_POLICY &u = p.user;
-    u.Revision = 1;
-    // Flags: query applications, allow the user interface.
-    u.IdleAc = {action, 0x00000003, 0};
-    u.IdleDc = {action, 0x00000003, 0};
-    u.IdleTimeoutAc = idleAc * 60;
-    u.IdleTimeoutDc = idleDc * 60;
-    u.IdleSensitivityAc = 90;
-    u.IdleSensitivityDc = 90;
-    u.ThrottlePolicyAc = 0;
-    u.ThrottlePolicyDc = 3;
-    u.MaxSleepAc = PowerSystemSleeping3;
-    u.MaxSleepDc = PowerSystemSleeping3;
-    u.VideoTimeoutAc = monitorAc * 60;
-    u.VideoTimeoutDc = monitorDc * 60;
-    u.SpindownTimeoutAc = diskAc * 60;
-    u.SpindownTimeoutDc = diskDc * 60;
-    u.OptimizeForPowerAc = 0;
-    u.OptimizeForPowerDc = 1;
-    u.FanThrottleToleranceAc = 100;
-    u.FanThrottleToleranceDc = 80;
-    u.ForcedThrottleAc = 100;
-    u.ForcedThrottleDc = 100;
-    MACHINE_POWER_POLICY &m = p.mach;
-    m.Revision = 1;
-    m.MinSleepAc = PowerSystemSleeping1;
-    m.MinSleepDc = PowerSystemSleeping1;
-    m.ReducedLatencySleepAc = PowerSystemWorking;
-    m.ReducedLatencySleepDc = PowerSystemWorking;
-    m.DozeS4TimeoutDc = 3 * 60 * 60;
-    m.MinThrottleAc = 100;
-    m.MinThrottleDc = 20;
-    m.OverThrottledAc = {PowerActionNone, 0xC0000000, 0};
-    m.OverThrottledDc = {PowerActionNone, 0xC0000000, 0};
-    return p;
+    if (powermodel::failing(function))
+        return madeToFail;
+    return powermodel::load().readValue(scheme, subgroup, setting, dc, value);
 }
 
-// A fresh machine: the usual schemes of a desktop PC, the first one active.
-PowerState defaultPowerState()
+DWORD writeValue(const char *function, const GUID *scheme, const GUID *subgroup,
+                 const GUID *setting, bool dc, DWORD value)
 {
-    PowerState s;
-    const POWER_ACTION sleep = PowerActionSleep;
-    s.schemes = {
-        {0, L"Home/Office Desk", L"", makePolicy(20, 5, 0, 10, 0, 20, sleep)},
-        {1, L"Portable/Laptop", L"", makePolicy(15, 5, 30, 5, 20, 5, sleep)},
-        {2, L"Presentation", L"", makePolicy(0, 0, 0, 5, 0, 15, sleep)},
-        {3, L"Always On", L"", makePolicy(20, 15, 0, 30, 0, 0, sleep)},
-        {4, L"Minimal Power Management", L"", makePolicy(15, 15, 0, 15, 0, 15, sleep)},
-        {5, L"Max Battery", L"", makePolicy(15, 1, 0, 3, 20, 2, sleep)},
-    };
-    GLOBAL_USER_POWER_POLICY &u = s.global.user;
-    u.Revision = 1;
-    u.PowerButtonAc = {PowerActionShutdownOff, 0x00000003, 0};
-    u.PowerButtonDc = {PowerActionShutdownOff, 0x00000003, 0};
-    u.SleepButtonAc = {PowerActionSleep, 0x00000003, 0};
-    u.SleepButtonDc = {PowerActionSleep, 0x00000003, 0};
-    u.LidCloseAc = {PowerActionNone, 0x00000003, 0};
-    u.LidCloseDc = {PowerActionSleep, 0x00000003, 0};
-    u.DischargePolicy[0] = {1, {0, 0, 0}, 5, {PowerActionHibernate, 0, 0}, PowerSystemHibernate};
-    u.DischargePolicy[1] = {1, {0, 0, 0}, 10, {PowerActionNone, 0, 1}, PowerSystemSleeping1};
-    u.GlobalFlags = 0x00000001; // show the battery meter
-    s.global.mach.Revision = 1;
-    s.global.mach.LidOpenWakeAc = PowerSystemWorking;
-    s.global.mach.LidOpenWakeDc = PowerSystemWorking;
-    s.global.mach.BroadcastCapacityResolution = 25;
-    s.applied = s.schemes.front().policy;
-    s.appliedGlobal = s.global;
-    return s;
-}
-
-// Constant-initialised: used from destructors at exit too.
-constexpr QLatin1String powerKey("power");
-
-QJsonObject toJson(const PowerState &s)
-{
-    QJsonArray schemes;
-    for (const auto &scheme : s.schemes) {
-        schemes.append(QJsonObject{
-            {QStringLiteral("index"), static_cast<double>(scheme.index)},
-            {QStringLiteral("name"), QString::fromStdWString(scheme.name)},
-            {QStringLiteral("description"), QString::fromStdWString(scheme.description)},
-            {QStringLiteral("policy"), toJson(scheme.policy)}});
-    }
-    return QJsonObject{{QStringLiteral("active"), static_cast<double>(s.active)},
-                       {QStringLiteral("global"), toJson(s.global)},
-                       {QStringLiteral("schemes"), schemes},
-                       {QStringLiteral("applied"), toJson(s.applied)},
-                       {QStringLiteral("appliedGlobal"), toJson(s.appliedGlobal)}};
-}
-
-// A missing or unreadable power section counts as a fresh machine.
-PowerState powerStateFrom(const QJsonObject &state)
-{
-    if (!state.contains(powerKey))
-        return defaultPowerState();
-    const QJsonObject o = state.value(powerKey).toObject();
-    PowerState s;
-    s.active = static_cast<UINT>(o.value(QStringLiteral("active")).toDouble());
-    bool ok = fromJson(o.value(QStringLiteral("global")), s.global) &&
-              fromJson(o.value(QStringLiteral("applied")), s.applied) &&
-              fromJson(o.value(QStringLiteral("appliedGlobal")), s.appliedGlobal);
-    for (const auto &v : o.value(QStringLiteral("schemes")).toArray()) {
-        const QJsonObject so = v.toObject();
-        PowerScheme scheme;
-        scheme.index = static_cast<UINT>(so.value(QStringLiteral("index")).toDouble());
-        scheme.name = so.value(QStringLiteral("name")).toString().toStdWString();
-        scheme.description = so.value(QStringLiteral("description")).toString().toStdWString();
-        ok = ok && fromJson(so.value(QStringLiteral("policy")), scheme.policy);
-        s.schemes.push_back(scheme);
-    }
-    if (!ok)
-        return defaultPowerState();
-    std::sort(s.schemes.begin(), s.schemes.end(), byIndex);
-    return s;
-}
-
-PowerState readPower()
-{
-    const QJsonObject state = winapi_detail::readState();
-    if (!state.contains(powerKey)) {
-        // A new machine: write its schemes down at once, so every run sees the same.
-        winapi_detail::modifyState([](QJsonObject &s) {
-            if (!s.contains(powerKey))
-                s.insert(powerKey, toJson(defaultPowerState()));
-        });
-    }
-    return powerStateFrom(state);
-}
-
-// Runs change on the persisted state under the state file's lock; writes the
-// result back only when change succeeds. change sets the last error on failure.
-bool changePower(const std::function<bool(PowerState &)> &change)
-{
-    bool changed = false;
-    const bool written = winapi_detail::modifyState([&](QJsonObject &state) {
-        PowerState s = powerStateFrom(state);
-        changed = change(s);
-        if (changed || !state.contains(powerKey))
-            state.insert(powerKey, toJson(changed ? s : powerStateFrom(state)));
-    });
-    if (!written) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return changed;
-}
-
-bool isEmptyText(LPCWSTR text)
-{
-    return text == nullptr || *text == L'\0';
-}
-
-bool validPolicies(const GLOBAL_POWER_POLICY *global, const POWER_POLICY *policy)
-{
-    return (global == nullptr || (global->user.Revision == 1 && global->mach.Revision == 1)) &&
-           (policy == nullptr || (policy->user.Revision == 1 && policy->mach.Revision == 1));
+    if (powermodel::failing(function))
+        return madeToFail;
+    return change([&](Machine &m) { return m.writeValue(scheme, subgroup, setting, dc, value); });
 }
 
 } // namespace
 
-// ---- sim controls ----
-
-namespace sim {
-
-POWER_POLICY makePowerPolicy(UINT monitorMinutes, UINT diskMinutes, UINT idleMinutes,
-                             POWER_ACTION idleAction)
+DWORD WINAPI PowerGetActiveScheme(HKEY, GUID **ActivePolicyGuid)
 {
-    return makePolicy(monitorMinutes, monitorMinutes, diskMinutes, diskMinutes, idleMinutes,
-                      idleMinutes, idleAction);
+    if (powermodel::failing("PowerGetActiveScheme"))
+        return madeToFail;
+    if (ActivePolicyGuid == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *ActivePolicyGuid = handedOut(powermodel::load().active);
+    return *ActivePolicyGuid ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
-std::vector<PowerScheme> powerSchemes()
+DWORD WINAPI PowerSetActiveScheme(HKEY, const GUID *SchemeGuid)
 {
-    return readPower().schemes;
+    if (powermodel::failing("PowerSetActiveScheme"))
+        return madeToFail;
+    return powermodel::modify([&](Machine &m) { return m.setActive(SchemeGuid); });
 }
 
-void setPowerSchemes(const std::vector<PowerScheme> &schemes, UINT active)
+DWORD WINAPI PowerEnumerate(HKEY, const GUID *, const GUID *, POWER_DATA_ACCESSOR AccessFlags,
+                            ULONG Index, UCHAR *Buffer, DWORD *BufferSize)
 {
-    winapi_detail::modifyState([&](QJsonObject &state) {
-        PowerState s = powerStateFrom(state);
-        s.schemes = schemes;
-        std::stable_sort(s.schemes.begin(), s.schemes.end(), byIndex);
-        s.active = active;
-        if (const PowerScheme *a = s.find(active))
-            s.applied = a->policy;
-        state.insert(powerKey, toJson(s));
+    if (powermodel::failing("PowerEnumerate"))
+        return madeToFail;
+    // Only the schemes are enumerated; their subgroups and settings are not kept.
+    if (AccessFlags != ACCESS_SCHEME)
+        return ERROR_INVALID_PARAMETER;
+    return powermodel::load().enumerateScheme(Index, Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerReadFriendlyName(HKEY, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, PUCHAR Buffer, LPDWORD BufferSize)
+{
+    return readText("PowerReadFriendlyName", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                    PowerSettingGuid, powermodel::Text::Name, Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerReadDescription(HKEY, const GUID *SchemeGuid,
+                                  const GUID *SubGroupOfPowerSettingsGuid,
+                                  const GUID *PowerSettingGuid, PUCHAR Buffer, LPDWORD BufferSize)
+{
+    return readText("PowerReadDescription", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                    PowerSettingGuid, powermodel::Text::Description, Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerWriteFriendlyName(HKEY, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, UCHAR *Buffer, DWORD BufferSize)
+{
+    return writeText("PowerWriteFriendlyName", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, powermodel::Text::Name, Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerWriteDescription(HKEY, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, UCHAR *Buffer, DWORD BufferSize)
+{
+    return writeText("PowerWriteDescription", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, powermodel::Text::Description, Buffer, BufferSize);
+}
+
+DWORD WINAPI PowerReadACValueIndex(HKEY, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, LPDWORD AcValueIndex)
+{
+    return readValue("PowerReadACValueIndex", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, false, AcValueIndex);
+}
+
+DWORD WINAPI PowerReadDCValueIndex(HKEY, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, LPDWORD DcValueIndex)
+{
+    return readValue("PowerReadDCValueIndex", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, true, DcValueIndex);
+}
+
+DWORD WINAPI PowerWriteACValueIndex(HKEY, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, DWORD AcValueIndex)
+{
+    return writeValue("PowerWriteACValueIndex", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                      PowerSettingGuid, false, AcValueIndex);
+}
+
+DWORD WINAPI PowerWriteDCValueIndex(HKEY, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, DWORD DcValueIndex)
+{
+    return writeValue("PowerWriteDCValueIndex", SchemeGuid, SubGroupOfPowerSettingsGuid,
+                      PowerSettingGuid, true, DcValueIndex);
+}
+
+DWORD WINAPI PowerDuplicateScheme(HKEY, const GUID *SourceSchemeGuid, GUID **DestinationSchemeGuid)
+{
+    if (powermodel::failing("PowerDuplicateScheme"))
+        return madeToFail;
+    if (DestinationSchemeGuid == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    // The caller's GUID names the copy; a null one gets a new GUID in a block of ours.
+    const bool given = *DestinationSchemeGuid != nullptr;
+    const GUID copy = given ? **DestinationSchemeGuid : powermodel::newGuid();
+    const DWORD result = change([&](Machine &m) {
+        if (m.find(&copy) != nullptr)
+            return DWORD(ERROR_ALREADY_EXISTS);
+        return m.duplicate(SourceSchemeGuid, copy);
     });
+    if (result != ERROR_SUCCESS || given)
+        return result;
+    *DestinationSchemeGuid = handedOut(copy);
+    return *DestinationSchemeGuid ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
-UINT activePowerScheme()
+DWORD WINAPI PowerDeleteScheme(HKEY, const GUID *SchemeGuid)
 {
-    return readPower().active;
+    if (powermodel::failing("PowerDeleteScheme"))
+        return madeToFail;
+    // Whoever made a scheme may delete it again, as the program does at exit.
+    return powermodel::modify([&](Machine &m) { return m.remove(SchemeGuid); });
 }
 
-POWER_POLICY appliedPowerPolicy()
+DWORD WINAPI PowerSettingAccessCheck(POWER_DATA_ACCESSOR, const GUID *)
 {
-    return readPower().applied;
-}
-
-GLOBAL_POWER_POLICY appliedGlobalPowerPolicy()
-{
-    return readPower().appliedGlobal;
-}
-
-void setCanUserWritePwrScheme(bool canWrite)
-{
-    permissions().canWrite = canWrite;
-}
-
-void setPwrShutdownAllowed(bool allowed)
-{
-    permissions().shutdownAllowed = allowed;
-}
-
-void setPwrHibernateAllowed(bool allowed)
-{
-    permissions().hibernateAllowed = allowed;
-}
-
-} // namespace sim
-
-// ---- POWRPROF ----
-
-BOOLEAN WINAPI EnumPwrSchemes(PWRSCHEMESENUMPROC lpfn, LPARAM lParam)
-{
-    if (winapi_detail::failing("EnumPwrSchemes"))
-        return FALSE;
-    if (lpfn == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const PowerState s = readPower();
-    for (const auto &scheme : s.schemes) {
-        // The callback gets copies it may scribble on, as with Windows' buffers.
-        std::wstring name = scheme.name;
-        std::wstring description = scheme.description;
-        POWER_POLICY policy = scheme.policy;
-        const DWORD nameBytes = static_cast<DWORD>((name.size() + 1) * sizeof(WCHAR));
-        const DWORD descriptionBytes = static_cast<DWORD>((description.size() + 1) * sizeof(WCHAR));
-        if (!lpfn(scheme.index, nameBytes, name.data(), descriptionBytes, description.data(),
-                  &policy, lParam))
-            break;
-    }
-    return TRUE;
-}
-
-BOOLEAN WINAPI GetActivePwrScheme(PUINT puiID)
-{
-    if (winapi_detail::failing("GetActivePwrScheme"))
-        return FALSE;
-    if (puiID == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *puiID = readPower().active;
-    return TRUE;
-}
-
-BOOLEAN WINAPI ReadPwrScheme(UINT uiID, PPOWER_POLICY pPowerPolicy)
-{
-    if (winapi_detail::failing("ReadPwrScheme"))
-        return FALSE;
-    if (pPowerPolicy == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    PowerState s = readPower();
-    const PowerScheme *scheme = s.find(uiID);
-    if (scheme == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    *pPowerPolicy = scheme->policy;
-    return TRUE;
-}
-
-BOOLEAN WINAPI ReadGlobalPwrPolicy(PGLOBAL_POWER_POLICY pGlobalPowerPolicy)
-{
-    if (winapi_detail::failing("ReadGlobalPwrPolicy"))
-        return FALSE;
-    if (pGlobalPowerPolicy == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *pGlobalPowerPolicy = readPower().global;
-    return TRUE;
-}
-
-BOOLEAN WINAPI CanUserWritePwrScheme()
-{
-    if (winapi_detail::failing("CanUserWritePwrScheme"))
-        return FALSE;
-    if (!permissions().canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOLEAN WINAPI WritePwrScheme(PUINT puiID, LPCWSTR lpszSchemeName, LPCWSTR lpszDescription,
-                              PPOWER_POLICY lpScheme)
-{
-    if (winapi_detail::failing("WritePwrScheme"))
-        return FALSE;
-    if (!permissions().canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (puiID == nullptr || isEmptyText(lpszSchemeName) || lpScheme == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!validPolicies(nullptr, lpScheme)) {
-        SetLastError(ERROR_REVISION_MISMATCH);
-        return FALSE;
-    }
-    const UINT index = *puiID;
-    const POWER_POLICY policy = *lpScheme;
-    const std::wstring name = lpszSchemeName;
-    const std::wstring description = lpszDescription ? lpszDescription : L"";
-    return changePower([&](PowerState &s) {
-        // The scheme of that index is replaced, or created.
-        if (PowerScheme *existing = s.find(index)) {
-            *existing = {index, name, description, policy};
-        } else {
-            s.schemes.push_back({index, name, description, policy});
-            std::sort(s.schemes.begin(), s.schemes.end(), byIndex);
-        }
-        return true;
-    });
-}
-
-BOOLEAN WINAPI SetActivePwrScheme(UINT uiID, PGLOBAL_POWER_POLICY lpGlobalPowerPolicy,
-                                  PPOWER_POLICY lpPowerPolicy)
-{
-    if (winapi_detail::failing("SetActivePwrScheme"))
-        return FALSE;
-    if (!validPolicies(lpGlobalPowerPolicy, lpPowerPolicy)) {
-        SetLastError(ERROR_REVISION_MISMATCH);
-        return FALSE;
-    }
-    return changePower([&](PowerState &s) {
-        const PowerScheme *scheme = s.find(uiID);
-        if (scheme == nullptr) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return false;
-        }
-        // The policies given are put in force; without them, the scheme's own and
-        // the stored global policy are.
-        s.active = uiID;
-        s.applied = lpPowerPolicy ? *lpPowerPolicy : scheme->policy;
-        s.appliedGlobal = lpGlobalPowerPolicy ? *lpGlobalPowerPolicy : s.global;
-        return true;
-    });
-}
-
-BOOLEAN WINAPI DeletePwrScheme(UINT uiID)
-{
-    if (winapi_detail::failing("DeletePwrScheme"))
-        return FALSE;
-    return changePower([&](PowerState &s) {
-        if (uiID == s.active) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        const auto it =
-            std::find_if(s.schemes.begin(), s.schemes.end(),
-                         [&](const PowerScheme &scheme) { return scheme.index == uiID; });
-        if (it == s.schemes.end()) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return false;
-        }
-        s.schemes.erase(it);
-        return true;
-    });
+    if (powermodel::failing("PowerSettingAccessCheck"))
+        return madeToFail;
+    return powermodel::mayWriteSchemes() ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 BOOLEAN WINAPI IsPwrShutdownAllowed()
 {
-    if (winapi_detail::failing("IsPwrShutdownAllowed"))
+    if (powermodel::failing("IsPwrShutdownAllowed"))
         return FALSE;
-    return permissions().shutdownAllowed ? TRUE : FALSE;
+    return powermodel::shutdownAllowed() ? TRUE : FALSE;
 }
 
 BOOLEAN WINAPI IsPwrHibernateAllowed()
 {
-    if (winapi_detail::failing("IsPwrHibernateAllowed"))
+    if (powermodel::failing("IsPwrHibernateAllowed"))
         return FALSE;
-    return permissions().hibernateAllowed ? TRUE : FALSE;
+    return powermodel::hibernateAllowed() ? TRUE : FALSE;
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-// Power schemes (POWRPROF, <powrprof.h>), which the program binds at run time
-// through LoadLibraryW.
+// Power schemes (POWRPROF, <powrprof.h>): the functions of Windows Vista and later, which the
+// program binds at run time through LoadLibraryW.
 #include "winapi/base.h"
-
-typedef unsigned char UCHAR;
-typedef UINT *PUINT;
-typedef UCHAR *PUCHAR;
+#include "winapi/memory.h"
+#include "winapi/registry.h"
 
 typedef enum _POWER_ACTION
 {
@@ -21,128 +19,84 @@ typedef enum _POWER_ACTION
     PowerActionDisplayOff
 } POWER_ACTION;
 
-typedef enum _SYSTEM_POWER_STATE
+typedef enum _POWER_DATA_ACCESSOR
 {
-    PowerSystemUnspecified = 0,
-    PowerSystemWorking,
-    PowerSystemSleeping1,
-    PowerSystemSleeping2,
-    PowerSystemSleeping3,
-    PowerSystemHibernate,
-    PowerSystemShutdown,
-    PowerSystemMaximum
-} SYSTEM_POWER_STATE;
+    ACCESS_AC_POWER_SETTING_INDEX = 0,
+    ACCESS_DC_POWER_SETTING_INDEX,
+    ACCESS_FRIENDLY_NAME,
+    ACCESS_DESCRIPTION,
+    ACCESS_POSSIBLE_POWER_SETTING,
+    ACCESS_POSSIBLE_POWER_SETTING_FRIENDLY_NAME,
+    ACCESS_POSSIBLE_POWER_SETTING_DESCRIPTION,
+    ACCESS_DEFAULT_AC_POWER_SETTING,
+    ACCESS_DEFAULT_DC_POWER_SETTING,
+    ACCESS_POSSIBLE_VALUE_MIN,
+    ACCESS_POSSIBLE_VALUE_MAX,
+    ACCESS_POSSIBLE_VALUE_INCREMENT,
+    ACCESS_POSSIBLE_VALUE_UNITS,
+    ACCESS_ICON_RESOURCE,
+    ACCESS_DEFAULT_SECURITY_DESCRIPTOR,
+    ACCESS_ATTRIBUTES,
+    ACCESS_SCHEME,
+    ACCESS_SUBGROUP,
+    ACCESS_INDIVIDUAL_SETTING,
+    ACCESS_ACTIVE_SCHEME,
+    ACCESS_CREATE_SCHEME
+} POWER_DATA_ACCESSOR;
 
-typedef struct _POWER_ACTION_POLICY
-{
-    POWER_ACTION Action;
-    DWORD Flags;
-    DWORD EventCode;
-} POWER_ACTION_POLICY;
+// The schemes of a new Windows 10: Balanced, High performance, Power saver.
+extern const GUID GUID_TYPICAL_POWER_SAVINGS;
+extern const GUID GUID_MIN_POWER_SAVINGS;
+extern const GUID GUID_MAX_POWER_SAVINGS;
+// The settings the program writes, each under its subgroup; values in seconds, 0 = never.
+extern const GUID GUID_VIDEO_SUBGROUP;
+extern const GUID GUID_VIDEO_POWERDOWN_TIMEOUT;
+extern const GUID GUID_DISK_SUBGROUP;
+extern const GUID GUID_DISK_POWERDOWN_TIMEOUT;
+extern const GUID GUID_SLEEP_SUBGROUP;
+extern const GUID GUID_STANDBY_TIMEOUT;
+extern const GUID GUID_HIBERNATE_TIMEOUT;
 
-typedef struct _USER_POWER_POLICY
-{
-    ULONG Revision;
-    POWER_ACTION_POLICY IdleAc;
-    POWER_ACTION_POLICY IdleDc;
-    ULONG IdleTimeoutAc;
-    ULONG IdleTimeoutDc;
-    UCHAR IdleSensitivityAc;
-    UCHAR IdleSensitivityDc;
-    UCHAR ThrottlePolicyAc;
-    UCHAR ThrottlePolicyDc;
-    SYSTEM_POWER_STATE MaxSleepAc;
-    SYSTEM_POWER_STATE MaxSleepDc;
-    ULONG Reserved[2];
-    ULONG VideoTimeoutAc;
-    ULONG VideoTimeoutDc;
-    ULONG SpindownTimeoutAc;
-    ULONG SpindownTimeoutDc;
-    BOOLEAN OptimizeForPowerAc;
-    BOOLEAN OptimizeForPowerDc;
-    UCHAR FanThrottleToleranceAc;
-    UCHAR FanThrottleToleranceDc;
-    UCHAR ForcedThrottleAc;
-    UCHAR ForcedThrottleDc;
-} USER_POWER_POLICY;
-
-typedef struct _MACHINE_POWER_POLICY
-{
-    ULONG Revision;
-    SYSTEM_POWER_STATE MinSleepAc;
-    SYSTEM_POWER_STATE MinSleepDc;
-    SYSTEM_POWER_STATE ReducedLatencySleepAc;
-    SYSTEM_POWER_STATE ReducedLatencySleepDc;
-    ULONG DozeTimeoutAc;
-    ULONG DozeTimeoutDc;
-    ULONG DozeS4TimeoutAc;
-    ULONG DozeS4TimeoutDc;
-    UCHAR MinThrottleAc;
-    UCHAR MinThrottleDc;
-    UCHAR pad1[2];
-    POWER_ACTION_POLICY OverThrottledAc;
-    POWER_ACTION_POLICY OverThrottledDc;
-} MACHINE_POWER_POLICY;
-
-typedef struct _POWER_POLICY
-{
-    USER_POWER_POLICY user;
-    MACHINE_POWER_POLICY mach;
-} POWER_POLICY, *PPOWER_POLICY;
-
-#define NUM_DISCHARGE_POLICIES 4
-
-typedef struct _SYSTEM_POWER_LEVEL
-{
-    BOOLEAN Enable;
-    UCHAR Spare[3];
-    ULONG BatteryLevel;
-    POWER_ACTION_POLICY PowerPolicy;
-    SYSTEM_POWER_STATE MinSystemState;
-} SYSTEM_POWER_LEVEL;
-
-typedef struct _GLOBAL_USER_POWER_POLICY
-{
-    ULONG Revision;
-    POWER_ACTION_POLICY PowerButtonAc;
-    POWER_ACTION_POLICY PowerButtonDc;
-    POWER_ACTION_POLICY SleepButtonAc;
-    POWER_ACTION_POLICY SleepButtonDc;
-    POWER_ACTION_POLICY LidCloseAc;
-    POWER_ACTION_POLICY LidCloseDc;
-    SYSTEM_POWER_LEVEL DischargePolicy[NUM_DISCHARGE_POLICIES];
-    ULONG GlobalFlags;
-} GLOBAL_USER_POWER_POLICY;
-
-typedef struct _GLOBAL_MACHINE_POWER_POLICY
-{
-    ULONG Revision;
-    SYSTEM_POWER_STATE LidOpenWakeAc;
-    SYSTEM_POWER_STATE LidOpenWakeDc;
-    ULONG BroadcastCapacityResolution;
-} GLOBAL_MACHINE_POWER_POLICY;
-
-typedef struct _GLOBAL_POWER_POLICY
-{
-    GLOBAL_USER_POWER_POLICY user;
-    GLOBAL_MACHINE_POWER_POLICY mach;
-} GLOBAL_POWER_POLICY, *PGLOBAL_POWER_POLICY;
-
-#define ERROR_REVISION_MISMATCH 1306L
-
-// Name and description sizes are in bytes, terminating zero included.
-typedef BOOLEAN(CALLBACK *PWRSCHEMESENUMPROC)(UINT uiIndex, DWORD dwName, LPWSTR sName,
-                                              DWORD dwDesc, LPWSTR sDesc, PPOWER_POLICY pp,
-                                              LPARAM lParam);
-BOOLEAN WINAPI EnumPwrSchemes(PWRSCHEMESENUMPROC lpfn, LPARAM lParam);
-BOOLEAN WINAPI GetActivePwrScheme(PUINT puiID);
-BOOLEAN WINAPI ReadPwrScheme(UINT uiID, PPOWER_POLICY pPowerPolicy);
-BOOLEAN WINAPI ReadGlobalPwrPolicy(PGLOBAL_POWER_POLICY pGlobalPowerPolicy);
-BOOLEAN WINAPI CanUserWritePwrScheme();
-BOOLEAN WINAPI WritePwrScheme(PUINT puiID, LPCWSTR lpszSchemeName, LPCWSTR lpszDescription,
-                              PPOWER_POLICY lpScheme);
-BOOLEAN WINAPI SetActivePwrScheme(UINT uiID, PGLOBAL_POWER_POLICY lpGlobalPowerPolicy,
-                                  PPOWER_POLICY lpPowerPolicy);
-BOOLEAN WINAPI DeletePwrScheme(UINT uiID);
+// Each answers ERROR_SUCCESS or an error code. The root keys are null (the system's). Names and
+// descriptions are null-terminated UTF-16 and their sizes in bytes; a null buffer asks for the
+// size. The GUIDs that PowerGetActiveScheme, and PowerDuplicateScheme given a null
+// destination, hand out are freed with LocalFree.
+DWORD WINAPI PowerGetActiveScheme(HKEY UserRootPowerKey, GUID **ActivePolicyGuid);
+DWORD WINAPI PowerSetActiveScheme(HKEY UserRootPowerKey, const GUID *SchemeGuid);
+// With ACCESS_SCHEME, the scheme of that index; ERROR_NO_MORE_ITEMS past the last.
+DWORD WINAPI PowerEnumerate(HKEY RootPowerKey, const GUID *SchemeGuid,
+                            const GUID *SubGroupOfPowerSettingsGuid,
+                            POWER_DATA_ACCESSOR AccessFlags, ULONG Index, UCHAR *Buffer,
+                            DWORD *BufferSize);
+DWORD WINAPI PowerReadFriendlyName(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, PUCHAR Buffer, LPDWORD BufferSize);
+DWORD WINAPI PowerReadDescription(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                  const GUID *SubGroupOfPowerSettingsGuid,
+                                  const GUID *PowerSettingGuid, PUCHAR Buffer, LPDWORD BufferSize);
+DWORD WINAPI PowerWriteFriendlyName(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, UCHAR *Buffer, DWORD BufferSize);
+DWORD WINAPI PowerWriteDescription(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, UCHAR *Buffer, DWORD BufferSize);
+DWORD WINAPI PowerReadACValueIndex(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, LPDWORD AcValueIndex);
+DWORD WINAPI PowerReadDCValueIndex(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                   const GUID *SubGroupOfPowerSettingsGuid,
+                                   const GUID *PowerSettingGuid, LPDWORD DcValueIndex);
+DWORD WINAPI PowerWriteACValueIndex(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, DWORD AcValueIndex);
+DWORD WINAPI PowerWriteDCValueIndex(HKEY RootPowerKey, const GUID *SchemeGuid,
+                                    const GUID *SubGroupOfPowerSettingsGuid,
+                                    const GUID *PowerSettingGuid, DWORD DcValueIndex);
+DWORD WINAPI PowerDuplicateScheme(HKEY RootPowerKey, const GUID *SourceSchemeGuid,
+                                  GUID **DestinationSchemeGuid);
+// Windows refuses to delete the active scheme.
+DWORD WINAPI PowerDeleteScheme(HKEY RootPowerKey, const GUID *SchemeGuid);
+// ERROR_SUCCESS when the user has that access (ACCESS_CREATE_SCHEME: may make schemes).
+DWORD WINAPI PowerSettingAccessCheck(POWER_DATA_ACCESSOR AccessFlags, const GUID *PowerGuid);
 BOOLEAN WINAPI IsPwrShutdownAllowed();
 BOOLEAN WINAPI IsPwrHibernateAllowed();

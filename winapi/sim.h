@@ -31,6 +31,7 @@ void clearFailures();
 
 #include "winapi/SimCrypt.h"
 #include "winapi/SimIdle.h"
+#include "winapi/SimMemory.h"
 #include "winapi/SimModule.h"
 #include "winapi/SimPower.h"
 #include "winapi/SimPrivilege.h"

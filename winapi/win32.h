@@ -17,6 +17,7 @@
 #include "winapi/crypt.h"
 #include "winapi/hardware.h"
 #include "winapi/idle.h"
+#include "winapi/memory.h"
 #include "winapi/module.h"
 #include "winapi/power.h"
 #include "winapi/privilege.h"

@@ -4,17 +4,32 @@
 #include "engine/win32/Win32Privilege.h"
 
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
-#include <iterator>
+#include <string>
 
 namespace {
 
-const WCHAR schemeName[] = L"Solvane";
-const WCHAR schemeDescription[] = L"Solvane - Power Policy";
+// UTF-16, as the power-scheme functions take their texts.
+const char16_t schemeName[] = u"Solvane";
+const char16_t schemeDescription[] = u"Solvane - Power Policy";
 const WCHAR shutdownPrivilege[] = L"SeShutdownPrivilege";
+
+struct SettingId
+{
+    const GUID *subgroup;
+    const GUID *setting;
+};
+
+// In the order of Win32PowerSettings::Setting.
+const SettingId settingIds[] = {
+    {&GUID_VIDEO_SUBGROUP, &GUID_VIDEO_POWERDOWN_TIMEOUT},
+    {&GUID_DISK_SUBGROUP, &GUID_DISK_POWERDOWN_TIMEOUT},
+    {&GUID_SLEEP_SUBGROUP, &GUID_STANDBY_TIMEOUT},
+    {&GUID_SLEEP_SUBGROUP, &GUID_HIBERNATE_TIMEOUT},
+};
 
 // POWRPROF is bound at its first use, not at program start. The library and its
 // functions stay bound for the life of the process; what failed to bind is
@@ -27,14 +42,19 @@ struct Proc
     FARPROC address;
 };
 
-Proc enumPwrSchemes{"EnumPwrSchemes", nullptr};
-Proc getActivePwrScheme{"GetActivePwrScheme", nullptr};
-Proc readPwrScheme{"ReadPwrScheme", nullptr};
-Proc readGlobalPwrPolicy{"ReadGlobalPwrPolicy", nullptr};
-Proc canUserWritePwrScheme{"CanUserWritePwrScheme", nullptr};
-Proc writePwrScheme{"WritePwrScheme", nullptr};
-Proc setActivePwrScheme{"SetActivePwrScheme", nullptr};
-Proc deletePwrScheme{"DeletePwrScheme", nullptr};
+Proc powerGetActiveScheme{"PowerGetActiveScheme", nullptr};
+Proc powerEnumerate{"PowerEnumerate", nullptr};
+Proc powerReadFriendlyName{"PowerReadFriendlyName", nullptr};
+Proc powerReadACValueIndex{"PowerReadACValueIndex", nullptr};
+Proc powerReadDCValueIndex{"PowerReadDCValueIndex", nullptr};
+Proc powerDuplicateScheme{"PowerDuplicateScheme", nullptr};
+Proc powerWriteFriendlyName{"PowerWriteFriendlyName", nullptr};
+Proc powerWriteDescription{"PowerWriteDescription", nullptr};
+Proc powerWriteACValueIndex{"PowerWriteACValueIndex", nullptr};
+Proc powerWriteDCValueIndex{"PowerWriteDCValueIndex", nullptr};
+Proc powerSetActiveScheme{"PowerSetActiveScheme", nullptr};
+Proc powerDeleteScheme{"PowerDeleteScheme", nullptr};
+Proc powerSettingAccessCheck{"PowerSettingAccessCheck", nullptr};
 Proc isPwrShutdownAllowed{"IsPwrShutdownAllowed", nullptr};
 Proc isPwrHibernateAllowed{"IsPwrHibernateAllowed", nullptr};
 
@@ -54,176 +74,247 @@ template <class F> F bound(Proc &proc)
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc.address));
 }
 
-ULONG toSeconds(int minutes)
+DWORD toSeconds(int minutes)
 {
-    return static_cast<ULONG>(minutes) * 60;
+    return static_cast<DWORD>(minutes) * 60;
+}
+
+bool setActive(const GUID &scheme)
+{
+    auto activate = bound<decltype(&PowerSetActiveScheme)>(powerSetActiveScheme);
+    return activate && activate(nullptr, &scheme) == ERROR_SUCCESS;
+}
+
+// Unreadable names count as not "Solvane".
+bool isNamedSolvane(const GUID &scheme)
+{
+    auto read = bound<decltype(&PowerReadFriendlyName)>(powerReadFriendlyName);
+    DWORD size = 0;
+    if (!read || read(nullptr, &scheme, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    // Zero-filled and one unit longer, so the text ends within the buffer whatever comes back.
+    std::u16string text(size / sizeof(char16_t) + 1, u'\0');
+    if (read(nullptr, &scheme, nullptr, nullptr, reinterpret_cast<UCHAR *>(&text[0]), &size) !=
+        ERROR_SUCCESS)
+        return false;
+    return std::u16string(text.c_str()) == schemeName;
+}
+
+// Writable copies: the functions take the texts as UCHAR *.
+template <class F> bool writeText(F write, const GUID &scheme, const char16_t *text)
+{
+    std::u16string copy(text);
+    const DWORD size = static_cast<DWORD>((copy.size() + 1) * sizeof(char16_t));
+    return write && write(nullptr, &scheme, nullptr, nullptr, reinterpret_cast<UCHAR *>(&copy[0]),
+                          size) == ERROR_SUCCESS;
+}
+
+QUuid toUuid(const GUID &g)
+{
+    return QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                 g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+}
+
+bool contains(const std::vector<GUID> &schemes, const GUID &scheme)
+{
+    return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
 }
 
 } // namespace
 
 Win32PowerSettings::Win32PowerSettings()
-    : highestIndex(0), ownIndex(0), ownPolicy(), ownGlobalPolicy(), previousIndex(0),
-      previousPolicy(), previousGlobalPolicy(), initialised(false)
+    : previousScheme(), acSeconds(), dcSeconds(), idleAcSeconds(0), idleDcSeconds(0),
+      idleAction(PowerActionSleep), initialised(false)
 {
 }
 
 Win32PowerSettings::~Win32PowerSettings()
 {
-    if (!initialised)
-        return;
-    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
-    if (setActive && setActive(previousIndex, &previousGlobalPolicy, &previousPolicy))
+    if (initialised && setActive(previousScheme))
         Win32PowerSettings::deleteScheme();
-}
-
-BOOLEAN CALLBACK Win32PowerSettings::enumSchemeCallback(UINT index, DWORD nameSize, LPWSTR name,
-                                                        DWORD descriptionSize, LPWSTR description,
-                                                        PPOWER_POLICY policy, LPARAM context)
-{
-    (void)nameSize;
-    (void)descriptionSize;
-    (void)description;
-    (void)policy;
-    auto *self = reinterpret_cast<Win32PowerSettings *>(context);
-    if (self == nullptr)
-        return TRUE;
-    if (index > self->highestIndex)
-        self->highestIndex = index;
-    // Exact and case-sensitive; when several schemes bear the name, the last wins.
-    if (name != nullptr && std::wcscmp(name, schemeName) == 0)
-        self->ownIndex = index;
-    else
-        self->otherSchemes.append(index);
-    return TRUE;
 }
 
 bool Win32PowerSettings::init()
 {
     // Wanted only while init reads the user's scheme.
-    const auto release = qScopeGuard([this] { otherSchemes = QList<UINT>(); });
-    auto enumSchemes = bound<decltype(&EnumPwrSchemes)>(enumPwrSchemes);
-    if (!enumSchemes ||
-        !enumSchemes(&Win32PowerSettings::enumSchemeCallback, reinterpret_cast<LPARAM>(this)))
+    const auto release = qScopeGuard([this] { otherSchemes = std::vector<GUID>(); });
+    auto enumerate = bound<decltype(&PowerEnumerate)>(powerEnumerate);
+    if (!enumerate)
         return false;
+    for (ULONG index = 0;; ++index) {
+        GUID scheme{};
+        DWORD size = sizeof scheme;
+        const DWORD result = enumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index,
+                                       reinterpret_cast<UCHAR *>(&scheme), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS)
+            return false;
+        // Exact and case-sensitive; when several schemes bear the name, the last wins.
+        if (isNamedSolvane(scheme))
+            ownScheme = scheme;
+        else
+            otherSchemes.push_back(scheme);
+    }
     if (!readActiveScheme())
         return false;
-    // A scheme left by an earlier run is reused; otherwise take the next free index.
-    if (ownIndex == 0)
-        ownIndex = highestIndex + 1;
     initialised = true;
     return true;
 }
 
 bool Win32PowerSettings::readActiveScheme()
 {
-    auto getActive = bound<decltype(&GetActivePwrScheme)>(getActivePwrScheme);
-    if (!getActive || !getActive(&previousIndex))
+    auto getActive = bound<decltype(&PowerGetActiveScheme)>(powerGetActiveScheme);
+    GUID *active = nullptr;
+    if (!getActive || getActive(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
         return false;
+    previousScheme = *active;
+    LocalFree(active);
     // A run that ended without restoring (killed, crashed, the power lost) left the own scheme
     // active: that is not the user's.
-    const bool ownLeftActive = ownIndex != 0 && previousIndex == ownIndex;
+    const bool ownLeftActive = ownScheme && previousScheme == *ownScheme;
     if (ownLeftActive)
-        previousIndex = userSchemeLeftBehind();
-    auto readScheme = bound<decltype(&ReadPwrScheme)>(readPwrScheme);
-    if (!readScheme || !readScheme(previousIndex, &previousPolicy))
+        previousScheme = userSchemeLeftBehind();
+    auto readAc = bound<decltype(&PowerReadACValueIndex)>(powerReadACValueIndex);
+    auto readDc = bound<decltype(&PowerReadDCValueIndex)>(powerReadDCValueIndex);
+    if (!readAc || !readDc)
         return false;
-    auto readGlobal = bound<decltype(&ReadGlobalPwrPolicy)>(readGlobalPwrPolicy);
-    if (!readGlobal || !readGlobal(&previousGlobalPolicy))
-        return false;
-    std::memcpy(&ownPolicy, &previousPolicy, sizeof ownPolicy);
+    for (int i = 0; i < SettingCount; ++i) {
+        if (readAc(nullptr, &previousScheme, settingIds[i].subgroup, settingIds[i].setting,
+                   &acSeconds[i]) != ERROR_SUCCESS ||
+            readDc(nullptr, &previousScheme, settingIds[i].subgroup, settingIds[i].setting,
+                   &dcSeconds[i]) != ERROR_SUCCESS)
+            return false;
+    }
+    // Under the sleep action the PC-off time is the standby time.
+    idleAcSeconds = acSeconds[Standby];
+    idleDcSeconds = dcSeconds[Standby];
     // Remembered before the own scheme first becomes active, so that a run killed at any later
     // moment leaves it for the next. A store that cannot be written costs only that.
-    if (!ownLeftActive && otherSchemes.contains(previousIndex))
-        SettingsStore().setUserScheme(previousIndex);
+    if (!ownLeftActive && contains(otherSchemes, previousScheme))
+        SettingsStore().setUserScheme(toUuid(previousScheme));
     return true;
 }
 
-UINT Win32PowerSettings::userSchemeLeftBehind() const
+GUID Win32PowerSettings::userSchemeLeftBehind() const
 {
-    const std::optional<quint32> remembered = SettingsStore().userScheme();
-    if (remembered && otherSchemes.contains(*remembered))
-        return *remembered;
-    if (!otherSchemes.isEmpty())
-        return *std::min_element(otherSchemes.begin(), otherSchemes.end());
-    return previousIndex;
+    if (const std::optional<QUuid> remembered = SettingsStore().userScheme()) {
+        for (const GUID &scheme : otherSchemes) {
+            if (toUuid(scheme) == *remembered)
+                return scheme;
+        }
+    }
+    if (contains(otherSchemes, GUID_TYPICAL_POWER_SAVINGS))
+        return GUID_TYPICAL_POWER_SAVINGS;
+    if (!otherSchemes.empty())
+        return otherSchemes.front();
+    return previousScheme;
 }
 
 bool Win32PowerSettings::apply()
 {
     if (!initialised)
         return false;
-    auto canWrite = bound<decltype(&CanUserWritePwrScheme)>(canUserWritePwrScheme);
-    if (!canWrite)
+    auto accessCheck = bound<decltype(&PowerSettingAccessCheck)>(powerSettingAccessCheck);
+    if (!accessCheck)
         return false;
-    if (!canWrite()) {
+    if (accessCheck(ACCESS_CREATE_SCHEME, nullptr) != ERROR_SUCCESS) {
         enablePrivilege(shutdownPrivilege);
         return false;
     }
-    // Writable copies: MinGW-w64 declares the two texts writable (LPTSTR), the Windows SDK
-    // constant (LPCWSTR); both take these.
-    WCHAR name[std::size(schemeName)];
-    WCHAR description[std::size(schemeDescription)];
-    std::wmemcpy(name, schemeName, std::size(schemeName));
-    std::wmemcpy(description, schemeDescription, std::size(schemeDescription));
-    auto write = bound<decltype(&WritePwrScheme)>(writePwrScheme);
-    if (!write || !write(&ownIndex, name, description, &ownPolicy))
+    if (!ownScheme && !createOwnScheme())
         return false;
-    // The global policy read at init goes with it; ownGlobalPolicy stays unused.
-    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
-    return setActive && setActive(ownIndex, &previousGlobalPolicy, &ownPolicy);
+    auto writeAc = bound<decltype(&PowerWriteACValueIndex)>(powerWriteACValueIndex);
+    auto writeDc = bound<decltype(&PowerWriteDCValueIndex)>(powerWriteDCValueIndex);
+    if (!writeAc || !writeDc)
+        return false;
+    for (int i = 0; i < SettingCount; ++i) {
+        if (writeAc(nullptr, &*ownScheme, settingIds[i].subgroup, settingIds[i].setting,
+                    acSeconds[i]) != ERROR_SUCCESS ||
+            writeDc(nullptr, &*ownScheme, settingIds[i].subgroup, settingIds[i].setting,
+                    dcSeconds[i]) != ERROR_SUCCESS)
+            return false;
+    }
+    // Windows puts what is written to the active scheme in force only when it is made active.
+    return setActive(*ownScheme);
+}
+
+bool Win32PowerSettings::createOwnScheme()
+{
+    auto duplicate = bound<decltype(&PowerDuplicateScheme)>(powerDuplicateScheme);
+    GUID *copy = nullptr;
+    if (!duplicate || duplicate(nullptr, &previousScheme, &copy) != ERROR_SUCCESS ||
+        copy == nullptr)
+        return false;
+    // Known from here on, so that restoring deletes it even when naming it fails.
+    ownScheme = *copy;
+    LocalFree(copy);
+    return writeText(bound<decltype(&PowerWriteFriendlyName)>(powerWriteFriendlyName), *ownScheme,
+                     schemeName) &&
+           writeText(bound<decltype(&PowerWriteDescription)>(powerWriteDescription), *ownScheme,
+                     schemeDescription);
 }
 
 bool Win32PowerSettings::restore()
 {
     if (!initialised)
         return false;
-    auto setActive = bound<decltype(&SetActivePwrScheme)>(setActivePwrScheme);
-    // The own scheme stays when the user's cannot be made active again.
-    if (!setActive || !setActive(previousIndex, &previousGlobalPolicy, &previousPolicy))
+    // Windows refuses to delete the active scheme: the user's goes first. The own scheme
+    // stays when the user's cannot be made active again.
+    if (!setActive(previousScheme))
         return false;
     return deleteScheme();
 }
 
 bool Win32PowerSettings::deleteScheme()
 {
-    if (!initialised)
+    if (!initialised || !ownScheme)
         return false;
-    auto remove = bound<decltype(&DeletePwrScheme)>(deletePwrScheme);
-    return remove && remove(ownIndex);
+    auto remove = bound<decltype(&PowerDeleteScheme)>(powerDeleteScheme);
+    if (!remove || remove(nullptr, &*ownScheme) != ERROR_SUCCESS)
+        return false;
+    ownScheme.reset();
+    return true;
 }
 
 void Win32PowerSettings::setDiskTimeout(int minutes)
 {
-    ownPolicy.user.SpindownTimeoutAc = toSeconds(minutes);
-    ownPolicy.user.SpindownTimeoutDc = toSeconds(minutes);
+    acSeconds[Disk] = dcSeconds[Disk] = toSeconds(minutes);
 }
 
 void Win32PowerSettings::setMonitorTimeout(int minutes)
 {
-    ownPolicy.user.VideoTimeoutAc = toSeconds(minutes);
-    ownPolicy.user.VideoTimeoutDc = toSeconds(minutes);
+    acSeconds[Monitor] = dcSeconds[Monitor] = toSeconds(minutes);
 }
 
 void Win32PowerSettings::setIdleTimeout(int minutes)
 {
-    ownPolicy.user.IdleTimeoutAc = toSeconds(minutes);
-    ownPolicy.user.IdleTimeoutDc = toSeconds(minutes);
+    idleAcSeconds = idleDcSeconds = toSeconds(minutes);
+    placeIdleTimeout();
 }
 
 void Win32PowerSettings::setShutdownAction()
 {
     auto allowed = bound<decltype(&IsPwrShutdownAllowed)>(isPwrShutdownAllowed);
-    const POWER_ACTION action = (allowed && allowed()) ? PowerActionShutdown : PowerActionSleep;
-    ownPolicy.user.IdleAc.Action = action;
-    ownPolicy.user.IdleDc.Action = action;
+    idleAction = (allowed && allowed()) ? PowerActionShutdown : PowerActionSleep;
+    placeIdleTimeout();
 }
 
 void Win32PowerSettings::setHibernateAction()
 {
     auto allowed = bound<decltype(&IsPwrHibernateAllowed)>(isPwrHibernateAllowed);
-    const POWER_ACTION action = (allowed && allowed()) ? PowerActionHibernate : PowerActionSleep;
-    ownPolicy.user.IdleAc.Action = action;
-    ownPolicy.user.IdleDc.Action = action;
+    idleAction = (allowed && allowed()) ? PowerActionHibernate : PowerActionSleep;
+    placeIdleTimeout();
+}
+
+void Win32PowerSettings::placeIdleTimeout()
+{
+    const bool standby = idleAction == PowerActionSleep;
+    const bool hibernate = idleAction == PowerActionHibernate;
+    acSeconds[Standby] = standby ? idleAcSeconds : 0;
+    dcSeconds[Standby] = standby ? idleDcSeconds : 0;
+    acSeconds[Hibernate] = hibernate ? idleAcSeconds : 0;
+    dcSeconds[Hibernate] = hibernate ? idleDcSeconds : 0;
 }
 
 int Win32PowerSettings::getIdleSeconds()
@@ -246,7 +337,7 @@ int Win32PowerSettings::getIdleSeconds()
 
 bool Win32PowerSettings::isIdleActionShutdown()
 {
-    return ownPolicy.user.IdleAc.Action == PowerActionShutdown;
+    return idleAction == PowerActionShutdown;
 }
 
 bool Win32PowerSettings::enablePrivilege(const WCHAR *privilege)

@@ -3,15 +3,17 @@
 #include "engine/PowerSettings.h"
 #include "winapi/win32.h"
 
-#include <QList>
+#include <optional>
+#include <vector>
 
-// The power scheme over the power-profile functions of POWRPROF.
+// The power scheme over the power-scheme functions of POWRPROF (Windows Vista and later): the
+// own scheme is a copy of the user's with the program's times written into it.
 class Win32PowerSettings : public PowerSettings
 {
 public:
     Win32PowerSettings();
-    // After a successful init, makes the user's scheme active again and deletes
-    // the own scheme, also when restore() has run: covers exits that bypass it.
+    // After a successful init, makes the user's scheme active again and deletes the own
+    // scheme, also when restore() has run: covers exits that bypass it.
     ~Win32PowerSettings() override;
 
     bool init() override;
@@ -27,25 +29,39 @@ public:
     bool isIdleActionShutdown() override;
 
 private:
+    // The settings the program writes, in the order of `acSeconds` and `dcSeconds`.
+    enum Setting
+    {
+        Monitor,
+        Disk,
+        Standby,
+        Hibernate,
+        SettingCount
+    };
+
     bool readActiveScheme();
     // The user's scheme when a run that ended without restoring left the own scheme active:
     // the one remembered in the settings store while it still exists and is not named
-    // "Solvane", else the lowest-index scheme not so named, else the active one.
-    UINT userSchemeLeftBehind() const;
+    // "Solvane", else Balanced, else the first scheme not so named, else the active one.
+    GUID userSchemeLeftBehind() const;
+    bool createOwnScheme();
+    // The PC-off time goes to standby or hibernate, by the action; shutdown takes neither,
+    // as the program shuts the PC down itself.
+    void placeIdleTimeout();
     bool enablePrivilege(const WCHAR *privilege);
-    static BOOLEAN CALLBACK enumSchemeCallback(UINT index, DWORD nameSize, LPWSTR name,
-                                               DWORD descriptionSize, LPWSTR description,
-                                               PPOWER_POLICY policy, LPARAM context);
 
-    UINT highestIndex;
-    UINT ownIndex; // 0: not known yet
-    POWER_POLICY ownPolicy;
-    GLOBAL_POWER_POLICY ownGlobalPolicy; // kept zero
-    UINT previousIndex;
-    POWER_POLICY previousPolicy;
-    GLOBAL_POWER_POLICY previousGlobalPolicy;
+    // The own scheme; none until it is found at init or made by the first apply.
+    std::optional<GUID> ownScheme;
+    // The scheme that was active at init (the user's scheme); never written.
+    GUID previousScheme;
+    // The own times in seconds, 0 = never: the user's scheme's until a setter changes them.
+    DWORD acSeconds[SettingCount];
+    DWORD dcSeconds[SettingCount];
+    DWORD idleAcSeconds;
+    DWORD idleDcSeconds;
+    POWER_ACTION idleAction;
     // Until init succeeds the user's scheme is unknown: no scheme may change.
     bool initialised;
-    // The schemes not named "Solvane" that the enumeration found, while init runs.
-    QList<UINT> otherSchemes;
+    // The schemes not named "Solvane" that the enumeration found, in its order, while init runs.
+    std::vector<GUID> otherSchemes;
 };

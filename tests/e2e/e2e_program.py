@@ -20,6 +20,8 @@ HOME = os.environ["HOME"]
 DATA_HOME = os.environ.get("XDG_DATA_HOME", os.path.join(HOME, ".local/share"))
 SETTINGS_FILE = os.path.join(HOME, ".Solvane", "userData.dat")
 MACHINE_STATE = os.path.join(DATA_HOME, "Solvane2-winapi", "machine.json")
+# The active scheme of a new Windows 10.
+BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e"
 MAIN_TITLE = "^Solvane 2$"
 SETTINGS_TITLE = "^Solvane Settings$"
 # This PC's kWh as the server's statistics reply gives it back; shown on the main window.
@@ -304,24 +306,34 @@ def settings_root():
 
 
 def power_state():
+    """The power schemes of the machine state: {"active": GUID, "schemes": {GUID: name}}, the
+    schemes in their order; None while there are none. The state holds them as lines of text:
+    "active <guid>", then "scheme <guid>" each followed by "name <hex of UTF-16LE>" (and
+    "applied", "description" and "value" lines not read here)."""
     with open(MACHINE_STATE) as f:
-        state = json.load(f)
-
-    def find(node):
-        if isinstance(node, dict):
-            if "active" in node and "schemes" in node:
-                return node
-            for value in node.values():
-                found = find(value)
-                if found:
-                    return found
+        text = json.load(f).get("powerSchemes")
+    if not isinstance(text, str):
         return None
-
-    return find(state)
+    active = None
+    schemes = {}
+    scheme = None
+    for line in text.splitlines():
+        words = line.split()
+        if len(words) >= 2 and words[0] == "active":
+            active = words[1].lower()
+        elif len(words) >= 2 and words[0] == "scheme":
+            scheme = words[1].lower()
+            schemes[scheme] = ""
+        elif words and words[0] == "name" and scheme is not None:
+            schemes[scheme] = bytes.fromhex(words[1] if len(words) > 1 else "").decode(
+                "utf-16-le")
+    if active is None:
+        return None
+    return {"active": active, "schemes": schemes}
 
 
 def scheme_names(state):
-    return {int(s["index"]): s["name"] for s in state["schemes"]}
+    return state["schemes"]
 
 
 def first_run(server):
@@ -350,7 +362,7 @@ def first_run(server):
           "the start-up upload reached the community server")
 
     state = power_state()
-    check(state is not None and scheme_names(state).get(int(state["active"])) == "Solvane",
+    check(state is not None and scheme_names(state).get(state["active"]) == "Solvane",
           "the program's scheme is active while it runs")
 
     # A second copy ends at once with code 0 and shows nothing, not even its splash screen
@@ -404,8 +416,10 @@ def main():
         state = power_state()
         names = scheme_names(state)
         check("Solvane" not in names.values(), "the program's scheme is deleted at exit")
-        user_state = int(state["active"])
-        log("      user's scheme: %d" % user_state)
+        user_state = state["active"]
+        log("      user's scheme: %s" % user_state)
+        check(user_state == BALANCED and names.get(BALANCED) == "Balanced",
+              "the user's scheme is the new machine's Balanced (%s)" % user_state)
 
     # A second run finds the saved values and saves them back.
     program = start_program()
@@ -415,7 +429,7 @@ def main():
         check(code == 0, "the second run ends with code 0")
         check(applied_monitor_time() == APPLIED_MONITOR_MINUTES,
               "the second run found the applied time and saved it back")
-        check(int(power_state()["active"]) == user_state, "the user's scheme is active again")
+        check(power_state()["active"] == user_state, "the user's scheme is active again")
 
     # SIGTERM is the end of the session: the user's scheme comes back and the settings are saved.
     os.remove(SETTINGS_FILE)
@@ -426,7 +440,7 @@ def main():
         check(program.wait(timeout=EXIT_LIMIT) == 0, "SIGTERM ends the program with code 0")
         check(os.path.exists(SETTINGS_FILE), "SIGTERM saves the settings")
         state = power_state()
-        check(int(state["active"]) == user_state
+        check(state["active"] == user_state
               and "Solvane" not in scheme_names(state).values(),
               "SIGTERM restores the user's scheme and deletes the program's")
 
@@ -437,7 +451,7 @@ def main():
         program.send_signal(signal.SIGKILL)
         program.wait(timeout=EXIT_LIMIT)
         state = power_state()
-        leftover = int(state["active"])
+        leftover = state["active"]
         check(scheme_names(state).get(leftover) == "Solvane",
               "after SIGKILL the program's scheme is still active")
         program = start_program()
@@ -446,7 +460,7 @@ def main():
             code = close_and_wait(program, window)
             check(code == 0, "the run after SIGKILL ends with code 0")
             state = power_state()
-            check(int(state["active"]) == user_state
+            check(state["active"] == user_state
                   and "Solvane" not in scheme_names(state).values(),
                   "the run after SIGKILL restores the user's scheme and deletes the leftover")
 

@@ -44,9 +44,9 @@ struct Fixture
 };
 
 // The monitor time-out of the scheme in force, in seconds.
-ULONG appliedMonitorSeconds()
+DWORD appliedMonitorSeconds()
 {
-    return sim::appliedPowerPolicy().user.VideoTimeoutAc;
+    return sim::appliedPowerValue(GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT);
 }
 
 // Every value set away from its default, with the characters XML must escape.
@@ -417,8 +417,9 @@ private slots:
         QCOMPARE(f.engine.getNoShutdownBefore(), QTime(0, 0));
         QCOMPARE(f.engine.getLastLocalStats(), 5.0);
         QVERIFY(f.initialised);
-        QCOMPARE(appliedMonitorSeconds(), ULONG(15 * 60));
-        QCOMPARE(sim::appliedPowerPolicy().user.SpindownTimeoutAc, ULONG(3600));
+        QCOMPARE(appliedMonitorSeconds(), DWORD(15 * 60));
+        QCOMPARE(sim::appliedPowerValue(GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT),
+                 DWORD(3600));
 
         f.engine.saveSettings();
         const QDomDocument doc = readDocument();
@@ -455,7 +456,7 @@ private slots:
         f.engine.setPowerSaved(9.0);
         f.engine.loadSettings();
         QCOMPARE(f.engine.getMode(), 3);
-        QCOMPARE(appliedMonitorSeconds(), ULONG(7 * 60)); // no preset, no stored times
+        QCOMPARE(appliedMonitorSeconds(), DWORD(7 * 60)); // no preset, no stored times
         QCOMPARE(f.engine.getUser(), QStringLiteral("kept"));
         QCOMPARE(f.engine.getUrlLogin(), QStringLiteral("/kept"));
         QCOMPARE(f.engine.getLastLocalStats(), 7.0);

@@ -213,44 +213,50 @@ private slots:
 
     void userSchemeRecord_data()
     {
-        QTest::addColumn<QString>("text");    // null: no value, as in an older program's store
-        QTest::addColumn<qint64>("expected"); // -1: no record
-        QTest::newRow("no value") << QString() << qint64(-1);
-        QTest::newRow("empty") << QStringLiteral("") << qint64(-1);
-        QTest::newRow("7") << stored(QStringLiteral("7")) << qint64(7);
-        QTest::newRow("largest") << stored(QStringLiteral("4294967295")) << qint64(4294967295);
-        QTest::newRow("beyond 32 bits") << stored(QStringLiteral("4294967296")) << qint64(-1);
-        QTest::newRow("negative") << stored(QStringLiteral("-1")) << qint64(-1);
-        QTest::newRow("no digits") << stored(QStringLiteral("abc")) << qint64(-1);
-        QTest::newRow("not enciphered") << QStringLiteral("3") << qint64(-1);
+        QTest::addColumn<QString>("text");     // null: no value, as in an older program's store
+        QTest::addColumn<QString>("expected"); // empty: no record
+        const QString balanced = QStringLiteral("381b4222-f694-41f0-9685-ff5bb260df2e");
+        QTest::newRow("no value") << QString() << QString();
+        QTest::newRow("empty") << QStringLiteral("") << QString();
+        QTest::newRow("a GUID") << stored(balanced) << balanced;
+        QTest::newRow("in braces, upper case")
+            << stored(QStringLiteral("{381B4222-F694-41F0-9685-FF5BB260DF2E}")) << balanced;
+        // What the build before the GUID schemes wrote: a scheme index.
+        QTest::newRow("an older index") << stored(QStringLiteral("3")) << QString();
+        QTest::newRow("all zero") << stored(QStringLiteral("00000000-0000-0000-0000-000000000000"))
+                                  << QString();
+        QTest::newRow("one digit short")
+            << stored(QStringLiteral("381b4222-f694-41f0-9685-ff5bb260df2")) << QString();
+        QTest::newRow("not enciphered") << balanced << QString();
         QString longText;
         for (int i = 0; i < 65; ++i)
             longText += stored(QStringLiteral("9"));
-        QTest::newRow("overlong") << longText << qint64(-1);
+        QTest::newRow("overlong") << longText << QString();
     }
     void userSchemeRecord()
     {
         QFETCH(QString, text);
-        QFETCH(qint64, expected);
+        QFETCH(QString, expected);
         if (!text.isNull())
             put("userScheme", text);
-        const std::optional<quint32> record = SettingsStore().userScheme();
-        QCOMPARE(record.has_value(), expected != -1);
+        const std::optional<QUuid> record = SettingsStore().userScheme();
+        QCOMPARE(record.has_value(), !expected.isEmpty());
         if (record)
-            QCOMPARE(qint64(*record), expected);
+            QCOMPARE(record->toString(QUuid::WithoutBraces), expected);
     }
 
     void userSchemeIsWrittenThrough()
     {
         SettingsStore open;
-        QVERIFY(open.setUserScheme(12));
+        QVERIFY(open.setUserScheme(
+            QUuid::fromString(QStringLiteral("{a1841308-3541-4fab-bc81-f71556f20b4a}"))));
         // On disk while the store is still open: a run killed now leaves it. The file is
         // found without a second opening, whose end would flush the first one's values too.
         QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                    QStringLiteral("/Solvane 2.0/Settings.conf"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("userScheme="));
-        QCOMPARE(raw("userScheme"), stored(QStringLiteral("12")));
+        QCOMPARE(raw("userScheme"), stored(QStringLiteral("a1841308-3541-4fab-bc81-f71556f20b4a")));
     }
 
     // The start-up's reading of the three values, the same in an older program, keeps the
@@ -260,11 +266,12 @@ private slots:
         SvEngine engine;
         engine.loadServerSettings();
         QVERIFY(!QScopedPointer<QSettings>(store())->contains(QStringLiteral("userScheme")));
-        QVERIFY(SettingsStore().setUserScheme(5));
+        const QUuid scheme = QUuid::createUuid();
+        QVERIFY(SettingsStore().setUserScheme(scheme));
         engine.loadServerSettings();
         engine.setClientId(77);
-        QCOMPARE(raw("userScheme"), stored(QStringLiteral("5")));
-        QCOMPARE(SettingsStore().userScheme(), std::optional<quint32>(5));
+        QCOMPARE(raw("userScheme"), stored(scheme.toString(QUuid::WithoutBraces)));
+        QCOMPARE(SettingsStore().userScheme(), std::optional<QUuid>(scheme));
     }
 };
 

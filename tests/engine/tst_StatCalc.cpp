@@ -18,11 +18,9 @@ const QDateTime kNoon(QDate(2026, 6, 1), QTime(12, 0, 0, 0));
 // 36 W active for the monitor, 1 W and 8 W for the disk.
 void machine()
 {
-    sim::PowerScheme scheme;
-    scheme.index = 0;
-    scheme.name = L"Home/Office Desk";
-    scheme.policy = sim::makePowerPolicy(20, 30, 0, PowerActionSleep);
-    sim::setPowerSchemes({scheme}, 0);
+    const GUID user = sim::guid("5b1e2a8c-3d4f-4a6b-9c8d-7e6f5a4b3c2d");
+    sim::setPowerSchemes({sim::makePowerScheme(user, u"Home/Office Desk", 20 * 60, 30 * 60, 0, 0)},
+                         user);
     sim::setMonitors({{340, 270}});
     sim::setDrive(0, true);
 }
@@ -30,6 +28,24 @@ void machine()
 void idle(int seconds)
 {
     sim::setIdleMilliseconds(DWORD(seconds) * 1000);
+}
+
+// The PC-off time as the scheme in force holds it: standby AC and DC, hibernate AC and DC.
+QList<DWORD> appliedPCOff()
+{
+    return {sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, false),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, true),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, false),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, true)};
+}
+
+// What appliedPCOff() shows for a PC-off time under the option: hibernate (1) puts it in the
+// hibernate time; at shutdown (0) the program switches the PC off itself and the scheme holds
+// none.
+QList<DWORD> pcOffHeld(int option, DWORD seconds)
+{
+    const DWORD hibernate = option == 1 ? seconds : 0;
+    return {0, 0, hibernate, hibernate};
 }
 
 // An engine started on the simulated machine with times of the test's choosing, and a
@@ -219,12 +235,23 @@ private slots:
         QCOMPARE(f.tick(), 3600 * 110 / 1000.0 / 60.0 / 60.0);
     }
 
+    // While a listed process runs the PC-off time is lifted, and put back once it ends: the
+    // program's own shutdown and, under hibernate, the scheme's time alike.
+    void listedProcessHoldsThePCOn_data()
+    {
+        QTest::addColumn<int>("option");
+        QTest::newRow("shutdown") << 0;
+        QTest::newRow("hibernate") << 1;
+    }
     void listedProcessHoldsThePCOn()
     {
+        QFETCH(int, option);
         Fixture f;
         f.engine.setPCOffTime(4, false);
+        f.engine.setPCOffOption(option);
         f.calc.setPCOffSeconds(4 * 3600);
         f.engine.setNoShutdownIf(QStringLiteral("nothere.exe, Game.EXE"));
+        QCOMPARE(appliedPCOff(), pcOffHeld(option, 240 * 60));
         std::vector<sim::Process> procs = sim::processes();
         procs.push_back({4242, L"game.exe", true, true});
         sim::setProcesses(procs);
@@ -232,7 +259,7 @@ private slots:
         idle(5 * 3600);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
-        QCOMPARE(sim::appliedPowerPolicy().user.IdleTimeoutAc, ULONG(0));
+        QCOMPARE(appliedPCOff(), pcOffHeld(option, 0));
         QVERIFY(!f.engine.getLastShutdown().isValid());
         f.tick();
         QVERIFY(sim::exitWindowsCalls().empty());
@@ -242,7 +269,8 @@ private slots:
         idle(0);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
-        QCOMPARE(sim::appliedPowerPolicy().user.IdleTimeoutAc, ULONG(240 * 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(option, 240 * 60));
+        QCOMPARE(f.engine.isShutdownAction(), option == 0);
     }
 
     void unknownNamesAndEmptyListKeepItInForce()
@@ -293,10 +321,10 @@ private slots:
         Fixture f;
         f.engine.setPCOffTime(4, false);
         f.engine.setNoShutdownBefore(QTime(18, 0));
-        sim::setCanUserWritePwrScheme(false);
+        sim::setPowerSchemeAccess(false);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
-        sim::setCanUserWritePwrScheme(true);
+        sim::setPowerSchemeAccess(true);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
     }

@@ -20,17 +20,57 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
+
+// QCOMPARE prints GUIDs as their text.
+char *toString(const GUID &guid)
+{
+    return qstrdup(powermodel::toText(guid).c_str());
+}
 
 namespace {
 
 const char *const kPowerError =
     "Error: Could not apply power settings. User not in elevated priviledge mode!";
 
-const USER_POWER_POLICY &applied()
+// The user's own scheme on the machine of userMachine().
+const GUID userScheme = sim::guid("5b1e2a8c-3d4f-4a6b-9c8d-7e6f5a4b3c2d");
+
+// The time-outs in force, in seconds.
+DWORD appliedMonitor(bool dc = false)
 {
-    static POWER_POLICY policy;
-    policy = sim::appliedPowerPolicy();
-    return policy.user;
+    return sim::appliedPowerValue(GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, dc);
+}
+
+DWORD appliedDisk(bool dc = false)
+{
+    return sim::appliedPowerValue(GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, dc);
+}
+
+// The PC-off time as the scheme in force holds it: standby AC and DC, hibernate AC and DC.
+QList<DWORD> appliedPCOff()
+{
+    return {sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, false),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, true),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, false),
+            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, true)};
+}
+
+enum class PCOff
+{
+    Sleep,
+    Hibernate,
+    Shutdown
+};
+
+// What appliedPCOff() shows for a PC-off time under the action: sleep puts it in standby,
+// hibernate in hibernate; at shutdown the program switches the PC off itself and the scheme
+// holds neither.
+QList<DWORD> pcOffHeld(PCOff action, DWORD seconds)
+{
+    const DWORD standby = action == PCOff::Sleep ? seconds : 0;
+    const DWORD hibernate = action == PCOff::Hibernate ? seconds : 0;
+    return {standby, standby, hibernate, hibernate};
 }
 
 // Runs this test program as the child of failingSchemeChild; its report and exit code.
@@ -90,7 +130,7 @@ bool nextTick(SvEngine &engine)
 // Only the user's own scheme exists, and it is the active one.
 bool onlyTheUsersScheme()
 {
-    return sim::activePowerScheme() == 0 && sim::powerSchemes().size() == 1;
+    return sim::activePowerScheme() == userScheme && sim::powerSchemes().size() == 1;
 }
 
 // A machine with one scheme of the user's, active, and hardware to detect. By the device
@@ -99,12 +139,10 @@ bool onlyTheUsersScheme()
 // row) and take the last rows, 45/45 and 6/6; the other devices 3/15.
 void userMachine()
 {
-    sim::PowerScheme scheme;
-    scheme.index = 0;
-    scheme.name = L"Home/Office Desk";
-    scheme.description = L"the user's";
-    scheme.policy = sim::makePowerPolicy(20, 30, 0, PowerActionSleep);
-    sim::setPowerSchemes({scheme}, 0);
+    sim::PowerScheme scheme =
+        sim::makePowerScheme(userScheme, u"Home/Office Desk", 20 * 60, 30 * 60, 0, 0);
+    scheme.description = u"the user's";
+    sim::setPowerSchemes({scheme}, userScheme);
     sim::setMonitors({{340, 270}});
     sim::setDrive(0, true);
     sim::setDisplayDevices({QStringLiteral("NVIDIA GeForce 8600 GT")});
@@ -126,10 +164,10 @@ void runEngine(bool killed)
     while (!child.canReadLine() && child.waitForReadyRead(int(deadline.remainingTime()))) {
     }
     QCOMPARE(child.readLine(), QByteArray("started\n"));
-    std::vector<UINT> own;
+    std::vector<GUID> own;
     for (const auto &s : sim::powerSchemes()) {
-        if (s.name == L"Solvane")
-            own.push_back(s.index);
+        if (s.name == u"Solvane")
+            own.push_back(s.guid);
     }
     QCOMPARE(own.size(), std::size_t(1));
     QCOMPARE(sim::activePowerScheme(), own.front());
@@ -172,18 +210,36 @@ private slots:
         QCOMPARE(engine.getUser(), QStringLiteral("solvane"));
         QCOMPARE(engine.getServer(), QStringLiteral(SV_SERVER_HOST));
         QCOMPARE(engine.getPort(), 80);
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
-        QCOMPARE(applied().SpindownTimeoutAc, ULONG(60 * 60));
-        QCOMPARE(applied().IdleTimeoutAc, ULONG(0));
-        QCOMPARE(applied().IdleAc.Action, PowerActionShutdown);
+        QCOMPARE(appliedMonitor(), DWORD(15 * 60));
+        QCOMPARE(appliedMonitor(true), DWORD(15 * 60));
+        QCOMPARE(appliedDisk(), DWORD(60 * 60));
+        QCOMPARE(appliedDisk(true), DWORD(60 * 60));
+        // Low never switches the PC off: the action is shutdown, the program's own, at no time.
+        QVERIFY(engine.isShutdownAction());
+        QCOMPARE(engine.getPCOffController()->getAppliedTime(true), 0);
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Shutdown, 0));
         QVERIFY(DialogSeam::shownMessages().isEmpty());
         // The program's scheme is in force; the user's stays as it was.
-        QVERIFY(sim::activePowerScheme() != 0);
+        QVERIFY(sim::activePowerScheme() != userScheme);
+        const std::vector<sim::PowerScheme> schemes = sim::powerSchemes();
+        QCOMPARE(schemes.size(), std::size_t(2));
+        QCOMPARE(schemes[0].guid, userScheme);
+        QCOMPARE(sim::activePowerScheme(), schemes[1].guid);
+        QVERIFY(schemes[1].name == u"Solvane");
+        QVERIFY(schemes[1].description == u"Solvane - Power Policy");
+        const sim::PowerScheme unchanged =
+            sim::makePowerScheme(userScheme, u"Home/Office Desk", 20 * 60, 30 * 60, 0, 0);
+        QCOMPARE(schemes[0].settings.size(), unchanged.settings.size());
+        for (std::size_t i = 0; i < unchanged.settings.size(); ++i) {
+            QCOMPARE(schemes[0].settings[i].ac, unchanged.settings[i].ac);
+            QCOMPARE(schemes[0].settings[i].dc, unchanged.settings[i].dc);
+        }
 
         // A second initialise does nothing more.
         engine.setMonitorOffTime(3, true);
         QVERIFY(engine.initialise());
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(3 * 60));
+        QCOMPARE(appliedMonitor(), DWORD(3 * 60));
+        QCOMPARE(sim::powerSchemes().size(), std::size_t(2));
     }
 
     void damagedFileStartsWithTheDefaults()
@@ -192,7 +248,7 @@ private slots:
         SvEngine engine;
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 0);
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
+        QCOMPARE(appliedMonitor(), DWORD(15 * 60));
     }
 
     void storedModeAndTimesApply()
@@ -204,23 +260,24 @@ private slots:
         QVERIFY(engine.initialise());
         QCOMPARE(engine.getMode(), 1);
         // The stored times are written after the preset's.
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(7 * 60));
-        QCOMPARE(applied().SpindownTimeoutAc, ULONG(2 * 3600));
-        QCOMPARE(applied().IdleTimeoutAc, ULONG(3 * 3600));
-        QCOMPARE(applied().IdleAc.Action, PowerActionHibernate);
+        QCOMPARE(appliedMonitor(), DWORD(7 * 60));
+        QCOMPARE(appliedDisk(), DWORD(2 * 3600));
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, 3 * 3600));
+        QVERIFY(!engine.isShutdownAction());
         QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 3);
     }
 
     void customFileWithoutTimesAndAFailedInit()
     {
         UserData::writeXml("<solvane><general mode=\"3\"/><myaccount user=\"u\"/></solvane>");
-        sim::setFailing("EnumPwrSchemes");
+        sim::setFailing("PowerEnumerate");
         SvEngine engine;
         QVERIFY(!engine.initialise());
         QVERIFY(!engine.isInitialised());
         QCOMPARE(engine.getUser(), QStringLiteral("u"));
         QVERIFY(DialogSeam::shownMessages().isEmpty());
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::activePowerScheme(), userScheme);
+        QCOMPARE(sim::powerSchemes().size(), std::size_t(1));
     }
 
     void modes_data()
@@ -249,11 +306,13 @@ private slots:
         engine.setPCOffOption(1);
         engine.setMode(mode);
         QCOMPARE(engine.getMode(), mode);
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(monitor * 60));
-        QCOMPARE(applied().SpindownTimeoutAc, ULONG(disk * 60));
-        QCOMPARE(applied().IdleTimeoutAc, ULONG(idle * 60));
+        QCOMPARE(appliedMonitor(), DWORD(monitor * 60));
+        QCOMPARE(appliedDisk(), DWORD(disk * 60));
         QCOMPARE(engine.getPCOffController()->getAppliedTime(true), idle);
-        QCOMPARE(applied().IdleAc.Action, mode <= 2 ? PowerActionShutdown : PowerActionHibernate);
+        // The presets shut down; Custom keeps the hibernate action set before.
+        QCOMPARE(engine.isShutdownAction(), mode <= 2);
+        QCOMPARE(appliedPCOff(),
+                 pcOffHeld(mode <= 2 ? PCOff::Shutdown : PCOff::Hibernate, DWORD(idle * 60)));
     }
 
     // Medium gives the clock 600, 1800 and 14400 seconds: seen through the engine's own
@@ -300,26 +359,37 @@ private slots:
         QCOMPARE(engine.getPCOffController()->getConfiguredTime(true), 240);
         QCOMPARE(engine.getPCOffController()->getAppliedTime(true), 240);
         QCOMPARE(engine.getPCOffController()->getConfiguredTime(false), 4);
-        QCOMPARE(applied().IdleTimeoutAc, ULONG(240 * 60));
+        // Low's shutdown: the program's own, at the controller's time; the scheme sleeps never.
+        QVERIFY(engine.isShutdownAction());
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Shutdown, 0));
 
         engine.setMonitorOffTime(0, true);
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(0));
+        QCOMPARE(appliedMonitor(), DWORD(0));
 
         // An unknown action changes none and still writes the scheme.
         engine.setPCOffOption(1);
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, 240 * 60));
         engine.setMonitorOffTime(9, true);
         engine.setPCOffOption(2);
         QCOMPARE(engine.getPCOffOption(), 2);
-        QCOMPARE(applied().IdleAc.Action, PowerActionHibernate);
+        QCOMPARE(appliedMonitor(), DWORD(9 * 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, 240 * 60));
+        QVERIFY(!engine.isShutdownAction());
 
         // Shutdown not allowed: the scheme falls back to sleep.
         sim::setPwrShutdownAllowed(false);
         engine.setPCOffOption(0);
-        QCOMPARE(applied().IdleAc.Action, PowerActionSleep);
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Sleep, 240 * 60));
         QVERIFY(!engine.isShutdownAction());
         sim::setPwrShutdownAllowed(true);
         engine.setPCOffOption(0);
         QVERIFY(engine.isShutdownAction());
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Shutdown, 0));
+        // Hibernate not allowed falls back to sleep too.
+        sim::setPwrHibernateAllowed(false);
+        engine.setPCOffOption(1);
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Sleep, 240 * 60));
+        QVERIFY(!engine.isShutdownAction());
     }
 
     // Every power time is held within 0 ... INT_MAX seconds, the range of the clock's seconds:
@@ -359,23 +429,27 @@ private slots:
         QFETCH(int, held);
         SvEngine engine;
         QVERIFY(startWithTimes(engine, fromFile, {time}, value, inMinutes));
-        const ULONG seconds = ULONG(held) * (inMinutes ? 60 : 3600);
+        const DWORD seconds = DWORD(held) * (inMinutes ? 60 : 3600);
         if (time == QLatin1String("monitor")) {
             QCOMPARE(engine.getMonitorOffTime(), held);
             QCOMPARE(engine.isMonitorOffInMinutes(), inMinutes);
-            QCOMPARE(applied().VideoTimeoutAc, seconds);
-            QCOMPARE(applied().VideoTimeoutDc, seconds);
+            QCOMPARE(appliedMonitor(), seconds);
+            QCOMPARE(appliedMonitor(true), seconds);
         } else if (time == QLatin1String("disk")) {
             QCOMPARE(engine.getDiskOffTime(), held);
             QCOMPARE(engine.isDiskOffInMinutes(), inMinutes);
-            QCOMPARE(applied().SpindownTimeoutAc, seconds);
-            QCOMPARE(applied().SpindownTimeoutDc, seconds);
+            QCOMPARE(appliedDisk(), seconds);
+            QCOMPARE(appliedDisk(true), seconds);
         } else {
             QCOMPARE(engine.getPCOffController()->getConfiguredTime(inMinutes), held);
             QCOMPARE(engine.getPCOffController()->getAppliedTime(inMinutes), held);
             QCOMPARE(engine.isPCOffInMinutes(), inMinutes);
-            QCOMPARE(applied().IdleTimeoutAc, seconds);
-            QCOMPARE(applied().IdleTimeoutDc, seconds);
+            // The shutdown is the program's own, at the controller's time.
+            QVERIFY(engine.isShutdownAction());
+            QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Shutdown, 0));
+            // Under hibernate the scheme takes the time itself, unwrapped.
+            engine.setPCOffOption(1);
+            QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, seconds));
         }
         QVERIFY(DialogSeam::shownMessages().isEmpty());
 
@@ -416,10 +490,16 @@ private slots:
         QVERIFY(!engine.getLastShutdown().isValid());
         QVERIFY(sim::exitWindowsCalls().empty());
         QCOMPARE(engine.getPowerSaved(), before);
-        const ULONG largest = inMinutes ? 35791394UL * 60 : 596523UL * 3600;
-        QCOMPARE(applied().VideoTimeoutAc, largest);
-        QCOMPARE(applied().SpindownTimeoutAc, largest);
-        QCOMPARE(applied().IdleTimeoutAc, largest);
+        const DWORD largest = inMinutes ? 35791394UL * 60 : 596523UL * 3600;
+        QCOMPARE(appliedMonitor(), largest);
+        QCOMPARE(appliedDisk(), largest);
+        // The program's own shutdown waits the largest time; the scheme takes it, unwrapped,
+        // once it hibernates.
+        QVERIFY(engine.isShutdownAction());
+        QCOMPARE(engine.getPCOffController()->getAppliedTime(true), int(largest / 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Shutdown, 0));
+        engine.setPCOffOption(1);
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, largest));
     }
 
     void defaultsKeepTheUploadBookkeeping()
@@ -441,7 +521,7 @@ private slots:
         QCOMPARE(engine.getLastLocalStats(), 3.25);
         QCOMPARE(engine.getLastSentStats(QStringLiteral("alpha")), 1.0);
         QVERIFY(!engine.getLastShutdown().isValid());
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(15 * 60));
+        QCOMPARE(appliedMonitor(), DWORD(15 * 60));
         QCOMPARE(engine.getServer(), QStringLiteral(SV_SERVER_HOST));
     }
 
@@ -449,16 +529,19 @@ private slots:
     {
         SvEngine engine;
         QVERIFY(engine.initialise());
-        QVERIFY(sim::activePowerScheme() != 0);
+        QVERIFY(sim::activePowerScheme() != userScheme);
         QVERIFY(engine.uninitialise(false));
         QVERIFY(!engine.isInitialised());
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::activePowerScheme(), userScheme);
         QCOMPARE(sim::powerSchemes().size(), size_t(1)); // the program's scheme is gone
+        // The user's values are in force again.
+        QCOMPARE(appliedMonitor(), DWORD(20 * 60));
+        QCOMPARE(appliedDisk(true), DWORD(30 * 60));
         QVERIFY(!QFile::exists(UserData::path()));
 
         QVERIFY(engine.uninitialise(true));
         QVERIFY(QFile::exists(UserData::path()));
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::activePowerScheme(), userScheme);
     }
 
     void destructorRestoresTheUsersScheme()
@@ -466,15 +549,16 @@ private slots:
         {
             SvEngine engine;
             QVERIFY(engine.initialise());
-            QVERIFY(sim::activePowerScheme() != 0);
+            QVERIFY(sim::activePowerScheme() != userScheme);
         }
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::activePowerScheme(), userScheme);
         QCOMPARE(sim::powerSchemes().size(), size_t(1));
+        QCOMPARE(appliedMonitor(), DWORD(20 * 60));
         // Never initialised: nothing is touched.
         {
             SvEngine idle;
         }
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(sim::activePowerScheme(), userScheme);
     }
 
     void detectHardwareSumsTheInventory()
@@ -537,7 +621,12 @@ private slots:
                           QStringLiteral("\nscheme in force: no\n"));
         QCOMPARE(exitCode, 0);
         QCOMPARE(UserData::readRaw(), before);
-        QVERIFY(onlyTheUsersScheme());
+        QCOMPARE(sim::activePowerScheme(), userScheme);
+        QCOMPARE(appliedMonitor(), DWORD(20 * 60));
+        // The program's scheme is deleted at exit, also once the access is refused.
+        const std::vector<sim::PowerScheme> schemes = sim::powerSchemes();
+        QCOMPARE(schemes.size(), std::size_t(1));
+        QCOMPARE(schemes.front().guid, userScheme);
     }
 
     void laterInitialisesKeepOneClock_data()
@@ -627,56 +716,75 @@ private slots:
 
         sim::setIdleMilliseconds(0);
         QVERIFY(engine.initialise());
-        QVERIFY(sim::activePowerScheme() != 0);
-        QCOMPARE(applied().IdleTimeoutAc, ULONG(2 * 3600));
+        QVERIFY(sim::activePowerScheme() != userScheme);
+        // The file the second request saved: High, then its own 2 hours and hibernate.
+        QCOMPARE(appliedMonitor(), DWORD(5 * 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(PCOff::Hibernate, 2 * 3600));
     }
 
     void userSchemeAcrossRuns_data()
     {
-        // Steps: "killed" and "clean" runs of the engine, "pick N" and "delete N" what the
-        // user does to the schemes between runs.
+        // Steps: "killed" and "clean" runs of the engine, "pick S" and "delete S" what the
+        // user does to the schemes between runs (PowerSetActiveScheme, PowerDeleteScheme).
+        // The schemes: "first" (enumerated first), "balanced" (Balanced) and "users" (the
+        // active one at the start), then "other".
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<UINT>("expected");
-        QTest::newRow("killed, then clean") << QStringList{"killed", "clean"} << UINT(3);
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("killed, then clean") << QStringList{"killed", "clean"} << "users";
         QTest::newRow("killed twice, then clean")
-            << QStringList{"killed", "killed", "clean"} << UINT(3);
+            << QStringList{"killed", "killed", "clean"} << "users";
         QTest::newRow("killed, the user picks another, clean")
-            << QStringList{"killed", "pick 2", "clean"} << UINT(2);
+            << QStringList{"killed", "pick other", "clean"} << "other";
         QTest::newRow("the user picks another between clean runs")
-            << QStringList{"clean", "pick 2", "clean"} << UINT(2);
+            << QStringList{"clean", "pick other", "clean"} << "other";
         QTest::newRow("the pick is remembered for a later kill")
-            << QStringList{"clean", "pick 2", "killed", "clean"} << UINT(2);
-        // The lowest index not named "Solvane".
+            << QStringList{"clean", "pick other", "killed", "clean"} << "other";
+        // Balanced, though another comes before it.
         QTest::newRow("killed, the remembered scheme deleted, clean")
-            << QStringList{"killed", "delete 3", "clean"} << UINT(0);
+            << QStringList{"killed", "delete users", "clean"} << "balanced";
+        QTest::newRow("killed, the picked scheme deleted, clean")
+            << QStringList{"clean", "pick other", "killed", "delete other", "clean"} << "balanced";
+        // Then the first enumerated.
+        QTest::newRow("killed, the remembered scheme and Balanced deleted, clean")
+            << QStringList{"killed", "delete users", "delete balanced", "clean"} << "first";
     }
 
     void userSchemeAcrossRuns()
     {
         QFETCH(QStringList, steps);
-        QFETCH(UINT, expected);
+        QFETCH(QString, expected);
         QSettings(QStringLiteral("Solvane 2.0"), QStringLiteral("Settings")).clear();
-        // Each scheme with a monitor time of its own, so the policy put back shows whose it is.
+        const std::map<QString, GUID> named{
+            {"first", sim::guid("0a000000-0000-4000-8000-000000000001")},
+            {"balanced", GUID_TYPICAL_POWER_SAVINGS},
+            {"users", sim::guid("0a000000-0000-4000-8000-000000000003")},
+            {"other", sim::guid("0a000000-0000-4000-8000-000000000004")}};
+        // Each scheme with a monitor time of its own, so the values put back show whose it is.
+        std::map<QString, DWORD> monitor;
         std::vector<sim::PowerScheme> schemes;
-        for (UINT index : {0u, 2u, 3u})
-            schemes.push_back({index, L"Scheme", L"", sim::makePowerPolicy(20 + index, 30, 0)});
-        sim::setPowerSchemes(schemes, 3);
+        for (const char *name : {"first", "balanced", "users", "other"}) {
+            monitor[name] = DWORD(20 + schemes.size()) * 60;
+            schemes.push_back(
+                sim::makePowerScheme(named.at(name), u"Scheme", monitor[name], 30 * 60, 0, 0));
+        }
+        schemes[1].name = u"Balanced";
+        sim::setPowerSchemes(schemes, named.at("users"));
 
         for (const QString &step : steps) {
             const QStringList words = step.split(QLatin1Char(' '));
             if (words[0] == QLatin1String("pick"))
-                QVERIFY(SetActivePwrScheme(words[1].toUInt(), nullptr, nullptr));
+                QCOMPARE(PowerSetActiveScheme(nullptr, &named.at(words[1])), DWORD(ERROR_SUCCESS));
             else if (words[0] == QLatin1String("delete"))
-                QVERIFY(DeletePwrScheme(words[1].toUInt()));
+                QCOMPARE(PowerDeleteScheme(nullptr, &named.at(words[1])), DWORD(ERROR_SUCCESS));
             else
                 runEngine(words[0] == QLatin1String("killed"));
             if (QTest::currentTestFailed())
                 return;
         }
-        QCOMPARE(sim::activePowerScheme(), expected);
-        QCOMPARE(applied().VideoTimeoutAc, ULONG(20 + expected) * 60);
+        QCOMPARE(sim::activePowerScheme(), named.at(expected));
+        QCOMPARE(appliedMonitor(), monitor.at(expected));
         for (const auto &s : sim::powerSchemes())
-            QVERIFY(s.name != L"Solvane");
+            QVERIFY(s.name != u"Solvane");
     }
 };
 
@@ -697,7 +805,7 @@ static void reportMessages()
 
 static void reportScheme()
 {
-    std::printf("scheme in force: %s\n", sim::activePowerScheme() != 0 ? "yes" : "no");
+    std::printf("scheme in force: %s\n", sim::activePowerScheme() != userScheme ? "yes" : "no");
     std::fflush(stdout);
 }
 
@@ -711,10 +819,10 @@ static int failingSchemeChild(const QByteArray &when)
     std::atexit(reportMessages); // before it
     DialogSeam::setAnswer(0);
     if (when == "startup") {
-        sim::setCanUserWritePwrScheme(false);
+        sim::setPowerSchemeAccess(false);
         engine->initialise();
     } else if (when == "failedinit") {
-        sim::setFailing("EnumPwrSchemes");
+        sim::setFailing("PowerEnumerate");
         engine->initialise();
     } else if (when == "restored") {
         if (!engine->initialise())
@@ -724,7 +832,7 @@ static int failingSchemeChild(const QByteArray &when)
         engine->uninitialise(true);
         std::printf("restored, ");
         reportScheme();
-        sim::setCanUserWritePwrScheme(false);
+        sim::setPowerSchemeAccess(false);
         engine->setMode(1);
         engine->setPCOffTime(3, false);
     } else {
@@ -732,7 +840,7 @@ static int failingSchemeChild(const QByteArray &when)
             return 2;
         std::printf("started, ");
         reportScheme();
-        sim::setCanUserWritePwrScheme(false);
+        sim::setPowerSchemeAccess(false);
         engine->setMode(1);
     }
     std::printf("not ended\n");

@@ -41,10 +41,10 @@ private slots:
         QVERIFY(!protectedData.isEmpty());
         QVERIFY(data.isEmpty() || !protectedData.contains(data));
         QCOMPARE(sim::dataProtectionFlags(), quietCalls(1));
-        QCOMPARE(sim::heldDataProtectionBlocks(), 0);
+        QCOMPARE(sim::heldLocalBlocks(), 0);
         QCOMPARE(Win32DataProtection::unprotect(protectedData), data);
         QCOMPARE(sim::dataProtectionFlags(), quietCalls(2));
-        QCOMPARE(sim::heldDataProtectionBlocks(), 0);
+        QCOMPARE(sim::heldLocalBlocks(), 0);
     }
 
     void failuresGiveEmpty()
@@ -60,7 +60,7 @@ private slots:
         sim::setFailing("CryptUnprotectData");
         QVERIFY(Win32DataProtection::unprotect(protectedData).isEmpty());
         QCOMPARE(sim::dataProtectionFlags(), quietCalls(5));
-        QCOMPARE(sim::heldDataProtectionBlocks(), 0);
+        QCOMPARE(sim::heldLocalBlocks(), 0);
     }
 };
 

@@ -14,94 +14,115 @@
 #include <vector>
 
 using Schemes = std::vector<sim::PowerScheme>;
+// Monitor, disk, standby and hibernate, each AC then DC, in seconds.
+using Times = QList<DWORD>;
 Q_DECLARE_METATYPE(Schemes)
 
 namespace {
 
-sim::PowerScheme scheme(UINT index, const std::wstring &name)
+const GUID balanced = GUID_TYPICAL_POWER_SAVINGS;
+const GUID highPerformance = GUID_MIN_POWER_SAVINGS;
+const GUID mine = sim::guid("5d2e3c10-7a61-4b0e-9f43-2c8d1e6b7a90");
+const GUID other = sim::guid("0a9b8c7d-6e5f-4a3b-8c2d-1e0f9a8b7c6d");
+const GUID leftover = sim::guid("9e1f2a3b-4c5d-4e6f-8a7b-9c0d1e2f3a4b");
+const GUID later = sim::guid("c3d4e5f6-a7b8-4c9d-8e0f-1a2b3c4d5e6f");
+
+const GUID *const settingIds[][2] = {
+    {&GUID_VIDEO_SUBGROUP, &GUID_VIDEO_POWERDOWN_TIMEOUT},
+    {&GUID_DISK_SUBGROUP, &GUID_DISK_POWERDOWN_TIMEOUT},
+    {&GUID_SLEEP_SUBGROUP, &GUID_STANDBY_TIMEOUT},
+    {&GUID_SLEEP_SUBGROUP, &GUID_HIBERNATE_TIMEOUT},
+};
+
+sim::PowerScheme scheme(const GUID &guid, const std::u16string &name)
 {
-    return {index, name, L"", sim::makePowerPolicy(20, 60, 0)};
+    return sim::makePowerScheme(guid, name, 1200, 3600, 1800, 0);
 }
 
-// Fields a setter must leave as the user's scheme had them, and the ones it sets.
-QList<qint64> fields(const POWER_POLICY &p)
+// A user's scheme whose AC and DC values all differ, with one setting the program never writes.
+sim::PowerScheme unusualScheme(const GUID &guid)
 {
-    const USER_POWER_POLICY &u = p.user;
-    const MACHINE_POWER_POLICY &m = p.mach;
-    return {u.Revision,
-            u.IdleAc.Action,
-            u.IdleAc.Flags,
-            u.IdleAc.EventCode,
-            u.IdleDc.Action,
-            u.IdleDc.Flags,
-            u.IdleDc.EventCode,
-            u.IdleTimeoutAc,
-            u.IdleTimeoutDc,
-            u.IdleSensitivityAc,
-            u.ThrottlePolicyDc,
-            u.MaxSleepAc,
-            u.Reserved[1],
-            u.VideoTimeoutAc,
-            u.VideoTimeoutDc,
-            u.SpindownTimeoutAc,
-            u.SpindownTimeoutDc,
-            u.OptimizeForPowerDc,
-            u.ForcedThrottleAc,
-            m.Revision,
-            m.MinSleepAc,
-            m.DozeTimeoutDc,
-            m.DozeS4TimeoutAc,
-            m.MinThrottleDc,
-            m.OverThrottledAc.Flags};
+    sim::PowerScheme s{guid,
+                       u"Mine",
+                       u"My own plan",
+                       {{GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, 420, 1020},
+                        {GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, 660, 1140},
+                        {GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, 780, 1380},
+                        {GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, 3000, 4000},
+                        {GUID_SLEEP_SUBGROUP, other, 7, 9}}};
+    return s;
 }
 
-// A user's scheme whose every field differs from the defaults, so a lost field shows.
-POWER_POLICY unusualPolicy()
+// The four values of a scheme as the power-scheme functions read them back.
+Times timesOf(const GUID &scheme)
 {
-    POWER_POLICY p = sim::makePowerPolicy(7, 11, 13);
-    p.user.IdleDc.Action = PowerActionHibernate;
-    p.user.IdleAc.Flags = 0x1234;
-    p.user.IdleAc.EventCode = 7;
-    p.user.IdleDc.Flags = 0x4321;
-    p.user.IdleDc.EventCode = 9;
-    p.user.VideoTimeoutDc = 17 * 60;
-    p.user.SpindownTimeoutDc = 19 * 60;
-    p.user.IdleTimeoutDc = 23 * 60;
-    p.user.Reserved[1] = 5;
-    p.user.ThrottlePolicyDc = 2;
-    p.mach.DozeTimeoutDc = 31;
-    p.mach.DozeS4TimeoutAc = 777;
-    return p;
+    Times out;
+    for (const auto &id : settingIds) {
+        DWORD ac = 0xdead, dc = 0xdead;
+        if (PowerReadACValueIndex(nullptr, &scheme, id[0], id[1], &ac) != ERROR_SUCCESS ||
+            PowerReadDCValueIndex(nullptr, &scheme, id[0], id[1], &dc) != ERROR_SUCCESS)
+            return {};
+        out << ac << dc;
+    }
+    return out;
 }
 
-const sim::PowerScheme *find(const Schemes &schemes, UINT index)
+Times appliedTimes()
+{
+    Times out;
+    for (const auto &id : settingIds)
+        out << sim::appliedPowerValue(*id[0], *id[1])
+            << sim::appliedPowerValue(*id[0], *id[1], true);
+    return out;
+}
+
+std::vector<GUID> schemesNamed(const std::u16string &name)
+{
+    std::vector<GUID> out;
+    for (const auto &s : sim::powerSchemes()) {
+        if (s.name == name)
+            out.push_back(s.guid);
+    }
+    return out;
+}
+
+const sim::PowerScheme *find(const Schemes &schemes, const GUID &guid)
 {
     for (const auto &s : schemes) {
-        if (s.index == index)
+        if (s.guid == guid)
             return &s;
     }
     return nullptr;
 }
 
-std::vector<UINT> indexesNamed(const std::wstring &name)
+// The whole machine as text: names, descriptions, values and the order.
+QString machine()
 {
-    std::vector<UINT> out;
+    QString out;
     for (const auto &s : sim::powerSchemes()) {
-        if (s.name == name)
-            out.push_back(s.index);
+        out += QString::fromStdString(powermodel::toText(s.guid)) + QLatin1Char(' ') +
+               QString::fromStdU16String(s.name) + QLatin1Char('/') +
+               QString::fromStdU16String(s.description);
+        for (const auto &v : s.settings)
+            out += QStringLiteral(" %1:%2").arg(v.ac).arg(v.dc);
+        out += QLatin1Char('\n');
     }
     return out;
 }
 
-QList<QPair<UINT, QString>> schemeList()
+QString name(const GUID &guid)
 {
-    QList<QPair<UINT, QString>> out;
-    for (const auto &s : sim::powerSchemes())
-        out.append({s.index, QString::fromStdWString(s.name)});
-    return out;
+    return QString::fromStdString(powermodel::toText(guid));
 }
 
 } // namespace
+
+namespace QTest {
+template <> char *toString(const GUID &guid)
+{
+    return qstrdup(powermodel::toText(guid).c_str());
+}
+} // namespace QTest
 
 class TestWin32PowerSettings : public QObject
 {
@@ -139,212 +160,194 @@ private slots:
         QVERIFY(QFile::exists(state));
     }
 
-    void ownSchemeIndex_data()
+    void ownScheme_data()
     {
-        QTest::addColumn<Schemes>("schemes");
-        QTest::addColumn<UINT>("expected");
-        QTest::addColumn<int>("schemeCount");
+        QTest::addColumn<Schemes>("schemes"); // empty: a fresh Windows 10
+        QTest::addColumn<QString>("reused");  // empty: a new copy
+        QTest::addColumn<bool>("namesUnreadable");
 
-        QTest::newRow("highest index 5") << Schemes() << UINT(6) << 7;
-        QTest::newRow("left from a run at 7")
-            << Schemes{scheme(0, L"Home/Office Desk"), scheme(3, L"Other"), scheme(7, L"Solvane")}
-            << UINT(7) << 3;
+        QTest::newRow("a copy of the user's") << Schemes() << QString() << false;
+        QTest::newRow("left from a run")
+            << Schemes{scheme(balanced, u"Balanced"), scheme(other, u"Other"),
+                       scheme(leftover, u"Solvane")}
+            << name(leftover) << false;
         QTest::newRow("other letter case")
-            << Schemes{scheme(0, L"Home/Office Desk"), scheme(4, L"SOLVANE"), scheme(7, L"solvane")}
-            << UINT(8) << 4;
+            << Schemes{scheme(balanced, u"Balanced"), scheme(other, u"SOLVANE"),
+                       scheme(leftover, u"solvane")}
+            << QString() << false;
         QTest::newRow("longer name")
-            << Schemes{scheme(0, L"Home/Office Desk"), scheme(5, L"Solvane2")} << UINT(6) << 3;
+            << Schemes{scheme(balanced, u"Balanced"), scheme(other, u"Solvane2")} << QString()
+            << false;
         QTest::newRow("last one wins")
-            << Schemes{scheme(0, L"Home/Office Desk"), scheme(2, L"Solvane"), scheme(9, L"Solvane")}
-            << UINT(9) << 3;
-        QTest::newRow("unsigned comparison")
-            << Schemes{scheme(0, L"Home/Office Desk"), scheme(0x80000000u, L"Big")}
-            << UINT(0x80000001u) << 3;
+            << Schemes{scheme(balanced, u"Balanced"), scheme(leftover, u"Solvane"),
+                       scheme(later, u"Solvane")}
+            << name(later) << false;
+        // A name that cannot be read is no "Solvane": the leftover is not found, init goes on.
+        QTest::newRow("names unreadable")
+            << Schemes{scheme(balanced, u"Balanced"), scheme(leftover, u"Solvane")} << QString()
+            << true;
     }
 
-    void ownSchemeIndex()
+    void ownScheme()
     {
         QFETCH(Schemes, schemes);
-        QFETCH(UINT, expected);
-        QFETCH(int, schemeCount);
+        QFETCH(QString, reused);
+        QFETCH(bool, namesUnreadable);
         if (!schemes.empty())
-            sim::setPowerSchemes(schemes, 0);
+            sim::setPowerSchemes(schemes, balanced);
+        const Schemes before = sim::powerSchemes();
 
         Win32PowerSettings power;
+        sim::setFailing("PowerReadFriendlyName", namesUnreadable);
         QVERIFY(power.init());
+        sim::clearFailures();
         QVERIFY(power.apply());
 
         const Schemes after = sim::powerSchemes();
-        QCOMPARE(int(after.size()), schemeCount);
-        const sim::PowerScheme *own = find(after, expected);
-        QVERIFY(own != nullptr);
-        QCOMPARE(own->name, std::wstring(L"Solvane"));
-        QCOMPARE(own->description, std::wstring(L"Solvane - Power Policy"));
-        QCOMPARE(sim::activePowerScheme(), expected);
-        // Activated with the global policy read at init.
-        GLOBAL_POWER_POLICY global{};
-        QVERIFY(ReadGlobalPwrPolicy(&global));
-        QCOMPARE(sim::appliedGlobalPowerPolicy().mach.BroadcastCapacityResolution,
-                 global.mach.BroadcastCapacityResolution);
-        QCOMPARE(sim::appliedGlobalPowerPolicy().user.PowerButtonAc.Action,
-                 global.user.PowerButtonAc.Action);
-    }
-
-    void timeouts_data()
-    {
-        QTest::addColumn<int>("setter");
-        QTest::addColumn<int>("minutes");
-        const char *names[] = {"disk", "monitor", "idle"};
-        for (int setter = 0; setter < 3; ++setter) {
-            for (int minutes : {0, 15, 240})
-                QTest::addRow("%s %d", names[setter], minutes) << setter << minutes;
+        QCOMPARE(after.size(), before.size() + (reused.isEmpty() ? 1 : 0));
+        const GUID own = sim::activePowerScheme();
+        if (!reused.isEmpty()) {
+            QCOMPARE(name(own), reused);
+        } else {
+            QVERIFY(find(before, own) == nullptr);
+            // The copy goes last, named and described, with every setting of the user's.
+            const sim::PowerScheme &copy = after.back();
+            QCOMPARE(copy.guid, own);
+            QCOMPARE(copy.name, std::u16string(u"Solvane"));
+            QCOMPARE(copy.description, std::u16string(u"Solvane - Power Policy"));
+            QCOMPARE(copy.settings.size(), find(before, balanced)->settings.size());
         }
+        QCOMPARE(appliedTimes(), timesOf(own));
     }
 
-    void timeouts()
+    void times_data()
     {
-        QFETCH(int, setter);
-        QFETCH(int, minutes);
-        const POWER_POLICY user = unusualPolicy();
-        sim::setPowerSchemes({{0, L"Mine", L"", user}}, 0);
-
-        Win32PowerSettings power;
-        QVERIFY(power.init());
-        POWER_POLICY expected = user;
-        const ULONG seconds = ULONG(minutes) * 60;
-        switch (setter) {
-        case 0:
-            power.setDiskTimeout(minutes);
-            expected.user.SpindownTimeoutAc = expected.user.SpindownTimeoutDc = seconds;
-            break;
-        case 1:
-            power.setMonitorTimeout(minutes);
-            expected.user.VideoTimeoutAc = expected.user.VideoTimeoutDc = seconds;
-            break;
-        default:
-            power.setIdleTimeout(minutes);
-            expected.user.IdleTimeoutAc = expected.user.IdleTimeoutDc = seconds;
-            break;
-        }
-        QVERIFY(power.apply());
-        const Schemes after = sim::powerSchemes();
-        const sim::PowerScheme *own = find(after, 1);
-        QVERIFY(own != nullptr);
-        QCOMPARE(fields(own->policy), fields(expected));
-        QCOMPARE(fields(sim::appliedPowerPolicy()), fields(expected));
-        // The user's scheme itself is untouched.
-        QCOMPARE(fields(find(sim::powerSchemes(), 0)->policy), fields(user));
-    }
-
-    void idleAction_data()
-    {
-        QTest::addColumn<int>("userAc");
-        QTest::addColumn<int>("userDc");
+        QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("shutdownAllowed");
         QTest::addColumn<bool>("hibernateAllowed");
-        QTest::addColumn<QString>("calls");
-        QTest::addColumn<int>("expected"); // -1: the user's actions stay
+        QTest::addColumn<Times>("expected");
         QTest::addColumn<bool>("isShutdown");
 
-        const int sleep = PowerActionSleep, hibernate = PowerActionHibernate,
-                  shutdown = PowerActionShutdown;
-        QTest::newRow("copied, AC shutdown")
-            << shutdown << sleep << true << true << "" << -1 << true;
-        QTest::newRow("copied, only DC shutdown")
-            << sleep << shutdown << true << true << "" << -1 << false;
-        QTest::newRow("shutdown allowed")
-            << sleep << sleep << true << true << "shutdown" << shutdown << true;
-        QTest::newRow("shutdown refused")
-            << shutdown << shutdown << false << true << "shutdown" << sleep << false;
-        QTest::newRow("hibernate allowed")
-            << shutdown << sleep << true << true << "hibernate" << hibernate << false;
-        QTest::newRow("hibernate refused")
-            << sleep << sleep << true << false << "hibernate" << sleep << false;
+        const Times user{420, 1020, 660, 1140, 780, 1380, 3000, 4000};
+        auto with = [&](int setting, DWORD seconds) {
+            Times t = user;
+            t[2 * setting] = t[2 * setting + 1] = seconds;
+            return t;
+        };
+        auto pcOff = [&](DWORD standbyAc, DWORD standbyDc, DWORD hibernateAc, DWORD hibernateDc) {
+            Times t = user;
+            t[4] = standbyAc;
+            t[5] = standbyDc;
+            t[6] = hibernateAc;
+            t[7] = hibernateDc;
+            return t;
+        };
+        QTest::newRow("nothing set: the user's") << QStringList() << true << true << user << false;
+        QTest::newRow("monitor never")
+            << QStringList{"monitor 0"} << true << true << with(0, 0) << false;
+        QTest::newRow("monitor 15")
+            << QStringList{"monitor 15"} << true << true << with(0, 900) << false;
+        QTest::newRow("disk 240") << QStringList{"disk 240"} << true << true << with(1, 14400)
+                                  << false;
+        QTest::newRow("disk never") << QStringList{"disk 0"} << true << true << with(1, 0) << false;
+        QTest::newRow("PC off, sleep")
+            << QStringList{"idle 30"} << true << true << pcOff(1800, 1800, 0, 0) << false;
+        QTest::newRow("PC off never")
+            << QStringList{"idle 0"} << true << true << pcOff(0, 0, 0, 0) << false;
+        QTest::newRow("shutdown: neither sleep nor hibernate")
+            << QStringList{"idle 30", "shutdown"} << true << true << pcOff(0, 0, 0, 0) << true;
+        QTest::newRow("shutdown refused: sleep") << QStringList{"idle 30", "shutdown"} << false
+                                                 << true << pcOff(1800, 1800, 0, 0) << false;
+        QTest::newRow("hibernate") << QStringList{"idle 30", "hibernate"} << true << true
+                                   << pcOff(0, 0, 1800, 1800) << false;
+        QTest::newRow("hibernate refused: sleep") << QStringList{"hibernate", "idle 30"} << true
+                                                  << false << pcOff(1800, 1800, 0, 0) << false;
         QTest::newRow("shutdown, then hibernate")
-            << sleep << sleep << true << true << "shutdown,hibernate" << hibernate << false;
+            << QStringList{"shutdown", "idle 60", "hibernate"} << true << true
+            << pcOff(0, 0, 3600, 3600) << false;
+        QTest::newRow("hibernate, then shutdown") << QStringList{"hibernate", "idle 60", "shutdown"}
+                                                  << true << true << pcOff(0, 0, 0, 0) << true;
+        // Before a time is set, the user's standby times are the PC-off time.
+        QTest::newRow("hibernate before a time")
+            << QStringList{"hibernate"} << true << true << pcOff(0, 0, 780, 1380) << false;
     }
 
-    void idleAction()
+    void times()
     {
-        QFETCH(int, userAc);
-        QFETCH(int, userDc);
+        QFETCH(QStringList, calls);
         QFETCH(bool, shutdownAllowed);
         QFETCH(bool, hibernateAllowed);
-        QFETCH(QString, calls);
-        QFETCH(int, expected);
+        QFETCH(Times, expected);
         QFETCH(bool, isShutdown);
-        POWER_POLICY user = unusualPolicy();
-        user.user.IdleAc.Action = POWER_ACTION(userAc);
-        user.user.IdleDc.Action = POWER_ACTION(userDc);
-        sim::setPowerSchemes({{0, L"Mine", L"", user}}, 0);
+        sim::setPowerSchemes({scheme(balanced, u"Balanced"), unusualScheme(mine)}, mine);
         sim::setPwrShutdownAllowed(shutdownAllowed);
         sim::setPwrHibernateAllowed(hibernateAllowed);
+        const QString before = machine();
 
         Win32PowerSettings power;
         QVERIFY(power.init());
-        for (const QString &call : calls.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            if (call == QLatin1String("shutdown"))
+        for (const QString &call : calls) {
+            const QStringList words = call.split(QLatin1Char(' '));
+            const int minutes = words.value(1).toInt();
+            if (words[0] == QLatin1String("monitor"))
+                power.setMonitorTimeout(minutes);
+            else if (words[0] == QLatin1String("disk"))
+                power.setDiskTimeout(minutes);
+            else if (words[0] == QLatin1String("idle"))
+                power.setIdleTimeout(minutes);
+            else if (words[0] == QLatin1String("shutdown"))
                 power.setShutdownAction();
             else
                 power.setHibernateAction();
         }
         QCOMPARE(power.isIdleActionShutdown(), isShutdown);
         QVERIFY(power.apply());
-        const POWER_POLICY written = find(sim::powerSchemes(), 1)->policy;
-        QCOMPARE(int(written.user.IdleAc.Action), expected < 0 ? userAc : expected);
-        QCOMPARE(int(written.user.IdleDc.Action), expected < 0 ? userDc : expected);
-        QCOMPARE(written.user.IdleAc.Flags, user.user.IdleAc.Flags);
-        QCOMPARE(written.user.IdleDc.EventCode, user.user.IdleDc.EventCode);
+        const GUID own = sim::activePowerScheme();
+        QVERIFY(own != mine);
+        QCOMPARE(timesOf(own), expected);
+        QCOMPARE(appliedTimes(), expected);
+        // The setting the program does not write is the user's.
+        DWORD untouched = 0;
+        QCOMPARE(PowerReadDCValueIndex(nullptr, &own, &GUID_SLEEP_SUBGROUP, &other, &untouched),
+                 DWORD(ERROR_SUCCESS));
+        QCOMPARE(untouched, DWORD(9));
+
+        // The user's scheme is never written, and the run leaves the machine as it found it.
+        QCOMPARE(timesOf(mine), (Times{420, 1020, 660, 1140, 780, 1380, 3000, 4000}));
+        QVERIFY(power.restore());
+        QCOMPARE(machine(), before);
+        QCOMPARE(sim::activePowerScheme(), mine);
     }
 
-    void idleSeconds_data()
+    // Every GUID the power-scheme functions hand out goes back to LocalFree.
+    void noAllocationLeft()
     {
-        QTest::addColumn<DWORD>("tick");
-        QTest::addColumn<DWORD>("lastInput");
-        QTest::addColumn<bool>("fails");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("just now") << DWORD(5000) << DWORD(5000) << false << 0;
-        QTest::newRow("a minute") << DWORD(3600000) << DWORD(3540000) << false << 60;
-        QTest::newRow("truncated") << DWORD(3600999) << DWORD(3540000) << false << 60;
-        QTest::newRow("wrapped") << DWORD(1500) << DWORD(0xFFFFFC18) << false << 2;
-        QTest::newRow("wrapped, an hour")
-            << DWORD(1800000) << DWORD(0xFFFFFFFFu - 1800000u + 1u) << false << 3600;
-        QTest::newRow("an hour") << DWORD(7200000) << DWORD(3600000) << false << 3600;
-        QTest::newRow("wrapped, 10 s") << DWORD(5000) << DWORD(4294962296u) << false << 10;
-        QTest::newRow("just under 2^31 ms") << DWORD(0x7FFFFFFFu) << DWORD(0) << false << 2147483;
-        // Input stamped by SendInput can lie ahead of the tick count: that is input now.
-        QTest::newRow("16 ms ahead") << DWORD(3600000) << DWORD(3600016) << false << 0;
-        QTest::newRow("2^31 ms ahead")
-            << DWORD(3600000) << DWORD(3600000u + 0x80000000u) << false << 0;
-        QTest::newRow("ahead, across the wrap") << DWORD(0xFFFFFFF0u) << DWORD(0x10) << false << 0;
-        QTest::newRow("input fails") << DWORD(3600000) << DWORD(0) << true << 0;
-    }
-
-    void idleSeconds()
-    {
-        QFETCH(DWORD, tick);
-        QFETCH(DWORD, lastInput);
-        QFETCH(bool, fails);
-        QFETCH(int, expected);
-        sim::setTickCount(tick);
-        sim::setLastInputTime(lastInput);
-        sim::setFailing("GetLastInputInfo", fails);
-        Win32PowerSettings power;
-        QCOMPARE(power.getIdleSeconds(), expected);
+        const int held = sim::heldLocalBlocks();
+        {
+            Win32PowerSettings power;
+            QVERIFY(power.init());
+            power.setMonitorTimeout(5);
+            QVERIFY(power.apply());
+            QVERIFY(power.apply());
+            QVERIFY(power.restore());
+            QVERIFY(power.init());
+            QVERIFY(power.apply());
+        }
+        QCOMPARE(sim::heldLocalBlocks(), held);
+        QVERIFY(schemesNamed(u"Solvane").empty());
     }
 
     void applyWithoutWritePermission()
     {
         Win32PowerSettings power;
         QVERIFY(power.init());
-        const auto before = schemeList();
-        sim::setCanUserWritePwrScheme(false);
-        QVERIFY(!power.isIdleActionShutdown());
+        const QString before = machine();
+        sim::setPowerSchemeAccess(false);
         QVERIFY(!sim::isPrivilegeEnabled(L"SeShutdownPrivilege"));
 
         QVERIFY(!power.apply());
-        QCOMPARE(schemeList(), before);
-        QCOMPARE(sim::activePowerScheme(), UINT(0));
+        QCOMPARE(machine(), before);
+        QCOMPARE(sim::activePowerScheme(), balanced);
         QVERIFY(sim::isPrivilegeEnabled(L"SeShutdownPrivilege"));
         QVERIFY(DialogSeam::shownMessages().isEmpty());
         QCOMPARE(sim::openTokenCount(), 0);
@@ -377,7 +380,7 @@ private slots:
             sim::setPrivilegeHeld(L"SeShutdownPrivilege", false);
         else
             sim::setFailing(qPrintable(fault));
-        sim::setCanUserWritePwrScheme(false);
+        sim::setPowerSchemeAccess(false);
 
         Win32PowerSettings power;
         QVERIFY(power.init());
@@ -387,41 +390,75 @@ private slots:
         QCOMPARE(sim::openTokenCount(), 0);
     }
 
+    // Each failing call of apply: false, the user's scheme stays in force, and the end of the
+    // object leaves no scheme of the program's behind.
+    void applyFails_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("privilegeAsked");
+        QTest::newRow("access check") << "PowerSettingAccessCheck" << true;
+        QTest::newRow("copy") << "PowerDuplicateScheme" << false;
+        QTest::newRow("name") << "PowerWriteFriendlyName" << false;
+        QTest::newRow("description") << "PowerWriteDescription" << false;
+        QTest::newRow("AC value") << "PowerWriteACValueIndex" << false;
+        QTest::newRow("DC value") << "PowerWriteDCValueIndex" << false;
+        QTest::newRow("activation") << "PowerSetActiveScheme" << false;
+    }
+
+    void applyFails()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, privilegeAsked);
+        const QString before = machine();
+        {
+            Win32PowerSettings power;
+            QVERIFY(power.init());
+            sim::setFailing(qPrintable(failing));
+            QVERIFY(!power.apply());
+            sim::clearFailures();
+            QCOMPARE(sim::activePowerScheme(), balanced);
+            QCOMPARE(appliedTimes(), timesOf(balanced));
+            QCOMPARE(sim::isPrivilegeEnabled(L"SeShutdownPrivilege"), privilegeAsked);
+        }
+        QCOMPARE(machine(), before);
+    }
+
     void restoreBringsTheUserSchemeBack()
     {
-        sim::setPowerSchemes({scheme(0, L"Home/Office Desk"), {3, L"Mine", L"", unusualPolicy()}},
-                             3);
+        sim::setPowerSchemes({scheme(balanced, u"Balanced"), unusualScheme(mine)}, mine);
         Win32PowerSettings power;
         QVERIFY(power.init());
         power.setMonitorTimeout(1);
         QVERIFY(power.apply());
-        QCOMPARE(sim::activePowerScheme(), UINT(4));
+        QVERIFY(sim::activePowerScheme() != mine);
 
         QVERIFY(power.restore());
-        QCOMPARE(sim::activePowerScheme(), UINT(3));
-        QCOMPARE(fields(sim::appliedPowerPolicy()), fields(unusualPolicy()));
-        QVERIFY(indexesNamed(L"Solvane").empty());
+        QCOMPARE(sim::activePowerScheme(), mine);
+        QCOMPARE(appliedTimes(), timesOf(mine));
+        QVERIFY(schemesNamed(u"Solvane").empty());
     }
 
     void failedReactivationKeepsOwnScheme_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::addColumn<UINT>("active");
-        QTest::newRow("reactivation fails") << "SetActivePwrScheme" << UINT(6);
-        QTest::newRow("deletion fails") << "DeletePwrScheme" << UINT(0);
+        QTest::addColumn<bool>("userActive");
+        QTest::newRow("reactivation fails") << "PowerSetActiveScheme" << false;
+        QTest::newRow("deletion fails") << "PowerDeleteScheme" << true;
     }
 
     void failedReactivationKeepsOwnScheme()
     {
         QFETCH(QString, failing);
-        QFETCH(UINT, active);
+        QFETCH(bool, userActive);
         Win32PowerSettings power;
         QVERIFY(power.init());
         QVERIFY(power.apply());
+        const GUID own = sim::activePowerScheme();
         sim::setFailing(qPrintable(failing));
         QVERIFY(!power.restore());
-        QCOMPARE(indexesNamed(L"Solvane"), std::vector<UINT>{6});
-        QCOMPARE(sim::activePowerScheme(), active);
+        QCOMPARE(schemesNamed(u"Solvane"), std::vector<GUID>{own});
+        QCOMPARE(sim::activePowerScheme(), userActive ? balanced : own);
+        sim::clearFailures();
     }
 
     void destructorRestores_data()
@@ -437,39 +474,41 @@ private slots:
     {
         QFETCH(bool, restoredBefore);
         QFETCH(bool, reactivationFails);
+        GUID own{};
         {
             Win32PowerSettings power;
             QVERIFY(power.init());
             QVERIFY(power.apply());
+            own = sim::activePowerScheme();
             if (restoredBefore) {
                 QVERIFY(power.restore());
                 // Someone else's scheme active meanwhile: the destructor restores again.
-                QVERIFY(SetActivePwrScheme(2, nullptr, nullptr));
+                QCOMPARE(PowerSetActiveScheme(nullptr, &highPerformance), DWORD(ERROR_SUCCESS));
             }
-            sim::setFailing("SetActivePwrScheme", reactivationFails);
+            sim::setFailing("PowerSetActiveScheme", reactivationFails);
         }
         sim::clearFailures();
-        QCOMPARE(sim::activePowerScheme(), reactivationFails ? UINT(6) : UINT(0));
-        QCOMPARE(indexesNamed(L"Solvane").size(), std::size_t(reactivationFails ? 1 : 0));
+        QCOMPARE(sim::activePowerScheme(), reactivationFails ? own : balanced);
+        QCOMPARE(schemesNamed(u"Solvane").size(), std::size_t(reactivationFails ? 1 : 0));
     }
 
     void uninitialisedChangesNothing_data()
     {
         QTest::addColumn<QString>("failing");
-        QTest::newRow("enumeration") << "EnumPwrSchemes";
-        QTest::newRow("active scheme") << "GetActivePwrScheme";
-        QTest::newRow("scheme") << "ReadPwrScheme";
-        QTest::newRow("global policy") << "ReadGlobalPwrPolicy";
+        QTest::newRow("enumeration") << "PowerEnumerate";
+        QTest::newRow("active scheme") << "PowerGetActiveScheme";
+        QTest::newRow("AC values") << "PowerReadACValueIndex";
+        QTest::newRow("DC values") << "PowerReadDCValueIndex";
     }
 
     void uninitialisedChangesNothing()
     {
         QFETCH(QString, failing);
-        // Index 0 is not active, so a delete of the unknown own index would succeed.
-        sim::setPowerSchemes({scheme(0, L"Home/Office Desk"), scheme(3, L"Mine")}, 3);
-        const auto before = schemeList();
-        // Refused writing would request the privilege: shows whether apply called Windows.
-        sim::setCanUserWritePwrScheme(false);
+        // A leftover that is not active: a delete of it would succeed.
+        sim::setPowerSchemes({scheme(balanced, u"Balanced"), scheme(leftover, u"Solvane")},
+                             balanced);
+        const QString before = machine();
+        const int held = sim::heldLocalBlocks();
         {
             Win32PowerSettings power;
             sim::setFailing(qPrintable(failing));
@@ -478,21 +517,23 @@ private slots:
             QVERIFY(!power.apply());
             QVERIFY(!power.deleteScheme());
             QVERIFY(!power.restore());
+            // A refused access check would request the privilege: apply called nothing.
             QVERIFY(!sim::isPrivilegeEnabled(L"SeShutdownPrivilege"));
         }
-        QCOMPARE(schemeList(), before);
-        QCOMPARE(sim::activePowerScheme(), UINT(3));
+        QCOMPARE(machine(), before);
+        QCOMPARE(sim::activePowerScheme(), balanced);
+        QCOMPARE(sim::heldLocalBlocks(), held);
     }
 
     void initAgainAfterFailure()
     {
         Win32PowerSettings power;
-        sim::setFailing("ReadGlobalPwrPolicy");
+        sim::setFailing("PowerReadDCValueIndex");
         QVERIFY(!power.init());
         sim::clearFailures();
         QVERIFY(power.init());
         QVERIFY(power.apply());
-        QCOMPARE(indexesNamed(L"Solvane"), std::vector<UINT>{6});
+        QCOMPARE(schemesNamed(u"Solvane").size(), std::size_t(1));
     }
 
     void laterRunFindsTheSchemeOfAKilledRun()
@@ -502,74 +543,83 @@ private slots:
         auto *killed = new (storage) Win32PowerSettings;
         QVERIFY(killed->init());
         QVERIFY(killed->apply());
-        QCOMPARE(indexesNamed(L"Solvane"), std::vector<UINT>{6});
+        const std::vector<GUID> own = schemesNamed(u"Solvane");
+        QCOMPARE(own.size(), std::size_t(1));
 
         Win32PowerSettings next;
         QVERIFY(next.init());
         QVERIFY(next.apply());
-        QCOMPARE(indexesNamed(L"Solvane"), std::vector<UINT>{6});
-        QCOMPARE(sim::powerSchemes().size(), std::size_t(7));
+        QCOMPARE(schemesNamed(u"Solvane"), own);
+        QCOMPARE(sim::powerSchemes().size(), std::size_t(4));
+        QVERIFY(next.restore());
+        QCOMPARE(sim::activePowerScheme(), balanced);
     }
 
     void userSchemeWhenOwnLeftActive_data()
     {
         QTest::addColumn<Schemes>("schemes");
-        QTest::addColumn<UINT>("active");
-        QTest::addColumn<int>("remembered"); // -1: none
-        QTest::addColumn<UINT>("own");
-        QTest::addColumn<UINT>("user");
+        QTest::addColumn<QString>("active");
+        QTest::addColumn<QString>("remembered"); // empty: none
+        QTest::addColumn<QString>("user");
 
-        const Schemes usual{scheme(0, L"Home/Office Desk"), scheme(2, L"Mine"), scheme(3, L"Other"),
-                            scheme(7, L"Solvane")};
-        QTest::newRow("the remembered one") << usual << UINT(7) << 3 << UINT(7) << UINT(3);
+        const Schemes usual{scheme(mine, u"Mine"), scheme(balanced, u"Balanced"),
+                            scheme(other, u"Other"), scheme(leftover, u"Solvane")};
+        const Schemes noBalanced{scheme(leftover, u"Solvane"), scheme(other, u"SOLVANE"),
+                                 scheme(mine, u"Mine")};
+        QTest::newRow("the remembered one")
+            << usual << name(leftover) << name(other) << name(other);
         QTest::newRow("remembered: the leftover itself")
-            << usual << UINT(7) << 7 << UINT(7) << UINT(0);
-        QTest::newRow("remembered: gone") << usual << UINT(7) << 5 << UINT(7) << UINT(0);
-        QTest::newRow("none: the lowest not named so")
-            << Schemes{scheme(1, L"Solvane"), scheme(4, L"SOLVANE"), scheme(5, L"Mine"),
-                       scheme(7, L"Solvane")}
-            << UINT(7) << -1 << UINT(7) << UINT(4);
-        QTest::newRow("remembered: another named so")
-            << Schemes{scheme(1, L"Solvane"), scheme(4, L"Mine"), scheme(7, L"Solvane")} << UINT(7)
-            << 1 << UINT(7) << UINT(4);
+            << usual << name(leftover) << name(leftover) << name(balanced);
+        QTest::newRow("remembered: gone")
+            << usual << name(leftover) << name(highPerformance) << name(balanced);
+        QTest::newRow("none: Balanced") << usual << name(leftover) << QString() << name(balanced);
+        QTest::newRow("no Balanced: the first not named so")
+            << noBalanced << name(leftover) << QString() << name(other);
+        QTest::newRow("Balanced renamed Solvane: the first not named so")
+            << Schemes{scheme(mine, u"Mine"), scheme(balanced, u"Solvane"),
+                       scheme(leftover, u"Solvane")}
+            << name(leftover) << QString() << name(mine);
         QTest::newRow("only the leftover: it stays the user's")
-            << Schemes{scheme(5, L"Solvane")} << UINT(5) << -1 << UINT(5) << UINT(5);
+            << Schemes{scheme(leftover, u"Solvane")} << name(leftover) << QString()
+            << name(leftover);
         QTest::newRow("the user's active: it counts, and is remembered")
-            << usual << UINT(2) << 3 << UINT(7) << UINT(2);
+            << usual << name(mine) << name(other) << name(mine);
     }
 
     void userSchemeWhenOwnLeftActive()
     {
         QFETCH(Schemes, schemes);
-        QFETCH(UINT, active);
-        QFETCH(int, remembered);
-        QFETCH(UINT, own);
-        QFETCH(UINT, user);
-        // Each with a monitor time of its own, so a copied policy shows whose it is.
+        QFETCH(QString, active);
+        QFETCH(QString, remembered);
+        QFETCH(QString, user);
+        // Each with a monitor time of its own, so a copied scheme shows whose it is.
+        DWORD monitor = 60;
         for (auto &s : schemes)
-            s.policy = sim::makePowerPolicy(10 + s.index, 60, 0);
-        sim::setPowerSchemes(schemes, active);
-        if (remembered >= 0)
-            QVERIFY(SettingsStore().setUserScheme(quint32(remembered)));
-        const POWER_POLICY userPolicy = find(schemes, user)->policy;
+            s.settings[0].ac = s.settings[0].dc = monitor += 60;
+        sim::setPowerSchemes(schemes, sim::guid(qPrintable(active)));
+        if (!remembered.isEmpty())
+            QVERIFY(SettingsStore().setUserScheme(QUuid::fromString(remembered)));
+        const GUID userScheme = sim::guid(qPrintable(user));
+        const GUID own = leftover;
+        const Times userTimes = timesOf(userScheme);
 
         Win32PowerSettings power;
         QVERIFY(power.init());
         QVERIFY(power.apply());
         QCOMPARE(sim::activePowerScheme(), own);
-        QCOMPARE(fields(find(sim::powerSchemes(), own)->policy), fields(userPolicy));
+        QCOMPARE(timesOf(own), userTimes);
 
         // Deleting fails only where the user's scheme is the own one.
-        QCOMPARE(power.restore(), user != own);
-        QCOMPARE(sim::activePowerScheme(), user);
-        QCOMPARE(fields(sim::appliedPowerPolicy()), fields(userPolicy));
-        QCOMPARE(find(sim::powerSchemes(), own) != nullptr, user == own);
+        QCOMPARE(power.restore(), userScheme != own);
+        QCOMPARE(sim::activePowerScheme(), userScheme);
+        QCOMPARE(appliedTimes(), userTimes);
+        QCOMPARE(find(sim::powerSchemes(), own) != nullptr, userScheme == own);
         // Rewritten only by a run that began on a scheme of the user's.
-        const int expected = active == own ? remembered : int(active);
-        const std::optional<quint32> record = SettingsStore().userScheme();
-        QCOMPARE(record.has_value(), expected >= 0);
+        const std::optional<QUuid> record = SettingsStore().userScheme();
+        const QString expected = sim::guid(qPrintable(active)) == own ? remembered : active;
+        QCOMPARE(record.has_value(), !expected.isEmpty());
         if (record)
-            QCOMPARE(int(*record), expected);
+            QCOMPARE(record->toString(QUuid::WithoutBraces), expected);
     }
 
     void usableThroughTheService()
@@ -578,9 +628,10 @@ private slots:
         PowerSettings &power = concrete;
         QVERIFY(power.init());
         power.setIdleTimeout(60);
-        power.setShutdownAction();
+        power.setHibernateAction();
         QVERIFY(power.apply());
-        QCOMPARE(sim::appliedPowerPolicy().user.IdleTimeoutAc, ULONG(3600));
+        QCOMPARE(sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT), DWORD(3600));
+        power.setShutdownAction();
         QVERIFY(power.isIdleActionShutdown());
         QVERIFY(power.restore());
     }

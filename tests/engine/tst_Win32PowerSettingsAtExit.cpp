@@ -21,8 +21,8 @@ struct ExitChecker
             return;
         bool ownLeft = false;
         for (const auto &s : sim::powerSchemes())
-            ownLeft = ownLeft || s.name == L"Solvane";
-        if (sim::activePowerScheme() != 0 || ownLeft) {
+            ownLeft = ownLeft || s.name == u"Solvane";
+        if (sim::activePowerScheme() != GUID_TYPICAL_POWER_SAVINGS || ownLeft) {
             std::fprintf(stderr, "FAIL: the user's scheme was not restored at exit\n");
             std::_Exit(3);
         }
@@ -49,7 +49,7 @@ private slots:
         QVERIFY(power.init());
         power.setIdleTimeout(30);
         QVERIFY(power.apply());
-        QCOMPARE(sim::activePowerScheme(), UINT(6));
+        QVERIFY(sim::activePowerScheme() != GUID_TYPICAL_POWER_SAVINGS);
         checker.armed = true;
     }
 };

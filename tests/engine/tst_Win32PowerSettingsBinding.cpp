@@ -10,11 +10,11 @@
 
 namespace {
 
-int schemesNamedSolvane()
+int schemesNamed()
 {
     int n = 0;
     for (const auto &s : sim::powerSchemes())
-        n += s.name == L"Solvane";
+        n += s.name == u"Solvane";
     return n;
 }
 
@@ -54,32 +54,38 @@ private slots:
     {
         Win32PowerSettings power;
         QVERIFY(power.init());
-        sim::setExportMissing("WritePwrScheme");
+        sim::setExportMissing("PowerDuplicateScheme");
         QVERIFY(!power.apply());
-        QCOMPARE(schemesNamedSolvane(), 0);
+        QCOMPARE(schemesNamed(), 0);
 
         sim::setExportMissing("IsPwrHibernateAllowed");
+        power.setIdleTimeout(10);
         power.setHibernateAction();
 
-        sim::setExportMissing("WritePwrScheme", false);
+        sim::setExportMissing("PowerDuplicateScheme", false);
         QVERIFY(power.apply());
-        QCOMPARE(schemesNamedSolvane(), 1);
-        POWER_POLICY written{};
-        QVERIFY(ReadPwrScheme(6, &written));
-        QCOMPARE(written.user.IdleAc.Action, PowerActionSleep);
+        QCOMPARE(schemesNamed(), 1);
+        const GUID own = sim::activePowerScheme();
+        DWORD standby = 0, hibernate = 0;
+        QCOMPARE(PowerReadACValueIndex(nullptr, &own, &GUID_SLEEP_SUBGROUP, &GUID_STANDBY_TIMEOUT,
+                                       &standby),
+                 DWORD(ERROR_SUCCESS));
+        QCOMPARE(standby, DWORD(600));
 
         sim::setExportMissing("IsPwrHibernateAllowed", false);
         power.setHibernateAction();
         QVERIFY(power.apply());
-        QVERIFY(ReadPwrScheme(6, &written));
-        QCOMPARE(written.user.IdleAc.Action, PowerActionHibernate);
+        QCOMPARE(PowerReadACValueIndex(nullptr, &own, &GUID_SLEEP_SUBGROUP, &GUID_HIBERNATE_TIMEOUT,
+                                       &hibernate),
+                 DWORD(ERROR_SUCCESS));
+        QCOMPARE(hibernate, DWORD(600));
 
-        sim::setExportMissing("DeletePwrScheme");
+        sim::setExportMissing("PowerDeleteScheme");
         QVERIFY(!power.restore());
-        QCOMPARE(schemesNamedSolvane(), 1);
-        sim::setExportMissing("DeletePwrScheme", false);
+        QCOMPARE(schemesNamed(), 1);
+        sim::setExportMissing("PowerDeleteScheme", false);
         QVERIFY(power.restore());
-        QCOMPARE(schemesNamedSolvane(), 0);
+        QCOMPARE(schemesNamed(), 0);
     }
 };
 

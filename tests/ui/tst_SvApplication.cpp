@@ -27,6 +27,12 @@
 
 #include <unistd.h>
 
+// QCOMPARE prints GUIDs as their text.
+char *toString(const GUID &guid)
+{
+    return qstrdup(powermodel::toText(guid).c_str());
+}
+
 class tst_SvApplication : public QObject
 {
     Q_OBJECT
@@ -64,7 +70,7 @@ void tst_SvApplication::init()
 bool tst_SvApplication::programSchemeInstalled()
 {
     for (const sim::PowerScheme &scheme : sim::powerSchemes())
-        if (scheme.name == L"Solvane")
+        if (scheme.name == u"Solvane")
             return true;
     return false;
 }
@@ -150,7 +156,7 @@ void tst_SvApplication::failedEngineShowsTheErrorAndEndsWithOne()
     sim::setProcesses({{self, moduleName().toStdWString()}});
     // The scheme cannot be read, and a stored Custom mode without power times applies nothing:
     // initialise reports the failure instead of ending the program.
-    sim::setFailing("GetActivePwrScheme");
+    sim::setFailing("PowerGetActiveScheme");
     UserData::writeXml("<solvane><general mode=\"3\"/></solvane>");
 
     QString text;
@@ -187,7 +193,7 @@ void tst_SvApplication::runsUntilTheTrayExitAndRestoresTheScheme()
     const DWORD self = static_cast<DWORD>(::getpid());
     sim::setCurrentProcessId(self);
     sim::setProcesses({{self, moduleName().toStdWString()}});
-    const UINT userScheme = sim::activePowerScheme();
+    const GUID userScheme = sim::activePowerScheme();
 
     bool sawRunning = false;
     const int code = runShowing([&](MainDlg *main) {
@@ -217,7 +223,7 @@ void tst_SvApplication::commitRequestLeavesTheUsersSchemeInForce()
     std::vector<sim::Process> blocked = usual;
     blocked.push_back({self + 1, L"blocker.exe"});
     sim::setProcesses(usual);
-    const UINT userScheme = sim::activePowerScheme();
+    const GUID userScheme = sim::activePowerScheme();
     auto *app = static_cast<SvApplication *>(QCoreApplication::instance());
     QSessionManager *session = app->findChild<QSessionManager *>();
     QVERIFY(session);

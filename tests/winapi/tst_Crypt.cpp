@@ -154,9 +154,9 @@ private slots:
                         reinterpret_cast<BYTE *>(const_cast<char *>(plain.constData()))};
         DATA_BLOB out = {0, nullptr};
         QVERIFY(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out));
-        QCOMPARE(sim::heldDataProtectionBlocks(), 1);
+        QCOMPARE(sim::heldLocalBlocks(), 1);
         QCOMPARE(LocalFree(out.pbData), HLOCAL(nullptr));
-        QCOMPARE(sim::heldDataProtectionBlocks(), 0);
+        QCOMPARE(sim::heldLocalBlocks(), 0);
         SetLastError(ERROR_SUCCESS);
         QCOMPARE(LocalFree(out.pbData), HLOCAL(out.pbData));
         QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
