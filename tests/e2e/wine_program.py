@@ -508,12 +508,16 @@ def use_settings_window(main_window, server):
         return
     area = window_area(settings)
     shown = None
+    pages = set()
     # The start-up upload has signed the default account in: My account shows its figures.
     for page in ("general", "mypower", "advanced", "myaccount-signedin"):
         x, y = TAB_CENTRES[page.split("-")[0]]
         click(area[0] + x, area[1] + y)
         shown = steady_grab(area, os.path.join(RUN_DIR, "windows-settings-%s.png" % page),
                             unlike=shown)
+        pages.add(shown)
+    check(len(pages) == 4, "the four tabs show four different pages",
+          "%d different" % len(pages))
     click(area[0] + LOG_OUT_BUTTON[0], area[1] + LOG_OUT_BUTTON[1])
     shown = steady_grab(area, os.path.join(RUN_DIR, "windows-settings-myaccount.png"),
                         unlike=shown)
