@@ -13,7 +13,6 @@ is 1 when one failed."""
 import base64
 import hashlib
 import http.server
-import importlib.util
 import os
 import shutil
 import subprocess
@@ -135,16 +134,14 @@ def settings_file():
 
 # --- power schemes, from the powrprof.dll's state in the prefix --------------------------------
 
-_spec = importlib.util.spec_from_file_location("power_state",
-                                               os.path.join(POWER_TOOLS, "power_state.py"))
-power_state_module = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(power_state_module)
+sys.path.insert(0, os.path.abspath(POWER_TOOLS))
+import power_state  # noqa: E402
 
 
 def power():
     """(active GUID, {GUID: name}) of the prefix's power schemes; (None, {}) before there are
     any (the double keeps none until its first call)."""
-    state = power_state_module.read_state(PREFIX)
+    state = power_state.read_state(PREFIX)
     if state is None:
         return None, {}
     return state["active"], {s["guid"]: s["name"] for s in state["schemes"]}
