@@ -2,6 +2,10 @@
 # Installs every Debian package that the build, the tests and the benchmarks need.
 # Safe to run again: apt-get skips what is already there.
 #   ./scripts/install-deps.sh --windows-cross   also MinGW-w64, for scripts/windows-cross-check.sh
+#   ./scripts/install-deps.sh --windows-run     also MinGW-w64 and Wine, for
+#                                               scripts/windows-wine-check.sh
+#   ./scripts/install-deps.sh --windows-qt      also MinGW-w64 and the tools that build Qt for
+#                                               Windows from source (scripts/build-qt-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -16,9 +20,20 @@ packages=(
     locales
     python3
 )
-if [ "${1:-}" = --windows-cross ]; then
-    packages+=(g++-mingw-w64-x86-64)
-fi
+for option in "$@"; do
+    case "$option" in
+    --windows-cross) packages+=(g++-mingw-w64-x86-64) ;;
+    # Wine 8's 64-bit loader runs the 64-bit program; xz unpacks the prebuilt Qt, openssl
+    # enciphers the settings store's values as the program does.
+    --windows-run) packages+=(g++-mingw-w64-x86-64 wine wine64 xz-utils openssl) ;;
+    # apt-get source unpacks with dpkg-source; Qt's build runs perl scripts.
+    --windows-qt) packages+=(g++-mingw-w64-x86-64 dpkg-dev perl xz-utils) ;;
+    *)
+        echo "install-deps.sh: unknown option $option" >&2
+        exit 2
+        ;;
+    esac
+done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then

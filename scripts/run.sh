@@ -25,9 +25,9 @@ case "${1:-}" in
 esac
 
 # The program's own single-instance test: another process of this user whose executable has
-# the program's base name (SOLVANE_MODULE_NAME), letter case ignored. The links of other users'
-# processes cannot be read, as the program cannot open them. A copy found there makes a new one
-# end at once without a word.
+# the program's file name (the build's SV_MODULE_NAME), letter case ignored. The links of other
+# users' processes cannot be read, as the program cannot open them. A copy found there makes a
+# new one end at once without a word.
 module=Solvane2
 running_copy() {
     local dir exe

@@ -58,6 +58,16 @@ if ! grep -qx 'ui/Solvane2.exe' <<<"$failed" && [ ! -f "$build/ui/Solvane2.exe" 
     exit 1
 fi
 
+# Qt 6 for MinGW is built with the posix thread model, and the program and Qt load one
+# libstdc++-6.dll: the program must be compiled with the same model.
+compiler=$(ninja -C "$build" -t commands ui/Solvane2.exe | grep -m 1 -E -- ' -c [^ ]*/SvApplication\.cpp' |
+    cut -d ' ' -f 1)
+if ! "$compiler" -v 2>&1 | grep -qx 'Thread model: posix'; then
+    echo "Windows cross check: FAILED: the build's compiler $compiler does not have the posix thread"
+    echo "model (cmake/mingw-w64-x86_64.cmake: x86_64-w64-mingw32-g++-posix)."
+    exit 1
+fi
+
 # A Windows GUI program (no console window beside the tray), whose manifest, resource 1 of type
 # RT_MANIFEST (24), asks for administrator rights.
 link_command=$(ninja -C "$build" -t commands ui/Solvane2.exe | tail -n 1)
@@ -78,6 +88,36 @@ if [ "$manifest_found" != yes ]; then
     echo "$link_command"
     echo "Windows cross check: FAILED: Solvane2.exe carries no manifest (resource 1, type 24) with"
     echo "requestedExecutionLevel requireAdministrator."
+    exit 1
+fi
+
+# The single-instance test looks for the module name compiled into the start-up: it must be the
+# file name of the program linked here, or on Windows a second copy starts beside the first.
+# The name is read from the generated header that the start-up's object was compiled with, and
+# must be a string of that object.
+app_object=$(ninja -C "$build" -t targets all | sed -n 's/^\([^:]*\/SvApplication\.cpp\.obj\): .*/\1/p')
+config_header=$(ninja -C "$build" -t deps "$app_object" | sed -n 's/^ *\([^ ]*\/SvBuildConfig\.h\)$/\1/p')
+case "$config_header" in
+/*) ;;
+?*) config_header=$build/$config_header ;;
+*)
+    echo "Windows cross check: FAILED: no SvBuildConfig.h among the headers that the object of"
+    echo "ui/SvApplication.cpp (${app_object:-not found}) was compiled with."
+    exit 1
+    ;;
+esac
+compiled_name=$(sed -n 's/^#define SV_MODULE_NAME "\(.*\)"$/\1/p' "$config_header")
+linked_name=$(grep -o -E -- ' -o [^ ]+' <<<"$link_command" | sed 's/^ -o //; s/.*\///')
+object_strings=$(x86_64-w64-mingw32-strings -a "$build/$app_object")
+if [ -z "$compiled_name" ] || ! grep -qxF -- "$compiled_name" <<<"$object_strings"; then
+    echo "Windows cross check: FAILED: $app_object does not hold the module name of"
+    echo "$config_header (SV_MODULE_NAME: \"$compiled_name\")."
+    exit 1
+fi
+if [ "$compiled_name" != "$linked_name" ]; then
+    echo "Windows cross check: FAILED: the single-instance test looks for \"$compiled_name\""
+    echo "(SV_MODULE_NAME in $config_header),"
+    echo "but the program links as \"$linked_name\": on Windows a second copy would start."
     exit 1
 fi
 
@@ -108,6 +148,7 @@ if [ -n "$not_qt" ]; then
     indent <<<"$not_qt"
     exit 1
 fi
-echo "Windows cross check: passed. Every target compiled for Windows without a warning; at the"
-echo "link of Solvane2.exe only Qt's own symbols stay unresolved ($qt_count), as Qt for Windows is"
-echo "not here. Nothing was run on Windows."
+echo "Windows cross check: passed. Every target compiled for Windows without a warning; the"
+echo "single-instance test looks for \"$compiled_name\", the program's own file name; at the link of"
+echo "Solvane2.exe only Qt's own symbols stay unresolved ($qt_count), as Qt for Windows is not here."
+echo "Nothing was run on Windows."
