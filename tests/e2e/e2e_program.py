@@ -4,15 +4,20 @@ server on 127.0.0.1, its own home folder (given by the test runner). Xvfb has no
 so windows are closed with WM_DELETE_WINDOW by the sv_x11 helper."""
 
 import base64
-import http.server
 import json
 import os
 import signal
 import subprocess
 import sys
-import threading
 import time
 import xml.etree.ElementTree as ET
+
+# No bytecode caches in the source tree.
+sys.dont_write_bytecode = True
+from e2e_harness import (BALANCED, HIDE_AREA, MAIN_SIZE, MAIN_TITLE,  # noqa: E402
+                         SETTINGS_BUTTON, SETTINGS_TITLE, TAB_CENTRES, CommunityServer, check,
+                         end, figure_change, finish, geometry, grew_left, log, run, spawn,
+                         start_display, stop_children, visible_windows, xdotool)
 
 PROGRAM = os.environ["SOLVANE2"]
 X11 = os.environ["SV_X11"]
@@ -20,20 +25,11 @@ HOME = os.environ["HOME"]
 DATA_HOME = os.environ.get("XDG_DATA_HOME", os.path.join(HOME, ".local/share"))
 SETTINGS_FILE = os.path.join(HOME, ".Solvane", "userData.dat")
 MACHINE_STATE = os.path.join(DATA_HOME, "Solvane2-winapi", "machine.json")
-# The active scheme of a new Windows 10.
-BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e"
-MAIN_TITLE = "^Solvane 2$"
-SETTINGS_TITLE = "^Solvane Settings$"
 # This PC's kWh as the server's statistics reply gives it back; shown on the main window.
 SERVER_POWER_LOCAL = "1234.5678"
-# Where the settings window's controls are, from its top-left corner. The tab widget stands in
-# an overlay window of its own 5 pixels in and 77 down; without a window manager the overlay is
-# on top, so clicks at these screen points reach it.
-TAB_CENTRES = {"General": (35, 86), "My power": (102, 86), "Advanced": (176, 86),
-               "My account": (251, 86)}
+# Where more of the settings window's controls are, from its top-left corner.
 MONITOR_TIME_FIELD = (212, 151)
 APPLY_BUTTON = (310, 359)
-HIDE_AREA = (298, 9)
 # The monitor time set on the Advanced page, in minutes.
 APPLIED_MONITOR_MINUTES = "7"
 # Limits of the waits for what the program does; each wait ends as soon as the program has done
@@ -41,100 +37,6 @@ APPLIED_MONITOR_MINUTES = "7"
 # 19 s to show its main window and 21 s to end.
 WINDOW_LIMIT = 120
 EXIT_LIMIT = 120
-# The statistics reply waits until the test has seen the program's own figure, but at most this
-# long: the program gives up on a request after 7 s.
-STATS_HOLD = 5
-
-children = []
-failures = []
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def check(condition, what):
-    log(("ok    " if condition else "FAIL  ") + what)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def spawn(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    children.append(process)
-    return process
-
-
-class CommunityServer(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), CommunityHandler)
-        self.requests = []
-        self.release_stats = threading.Event()
-
-    def handle_error(self, request, client_address):
-        # A program that is closed or killed leaves its request unanswered; nothing to report.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
-            super().handle_error(request, client_address)
-
-
-class CommunityHandler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length else b""
-        self.server.requests.append((self.command, self.path, body))
-        if self.path.startswith("/client/clientLogin"):
-            reply = b"7"
-        elif self.path.startswith("/client/clientStats"):
-            # Held until the test has seen the main window's own figure.
-            self.server.release_stats.wait(STATS_HOLD)
-            reply = ("12.5,3,2," + SERVER_POWER_LOCAL).encode()
-        else:
-            reply = b""
-        self.send_response(200 if reply else 404)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
-
-    do_GET = answer
-    do_POST = answer
-
-    def log_message(self, *args):
-        pass
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                  "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number:
-        raise RuntimeError("Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + number
-    os.environ["QT_QPA_PLATFORM"] = "xcb"
-    spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-           "--width", "120", "--height", "24", "--SetDockType", "true"],
-          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    windows = xdotool("search", "--sync", "--class", "trayer", timeout=60)
-    if not windows:
-        raise RuntimeError("trayer did not start")
-
-
-def xdotool(*args, timeout=30):
-    try:
-        result = subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                                timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return []
-    return result.stdout.split()
-
 
 def helper(*args):
     return subprocess.run([X11, *args], capture_output=True, text=True, timeout=120).stdout
@@ -162,7 +64,7 @@ def wait_for_main_window(process):
     longer than WINDOW_LIMIT, which also ends it, so that it cannot stand in for the next run."""
     deadline = time.monotonic() + WINDOW_LIMIT
     while time.monotonic() < deadline:
-        ids = xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)
+        ids = visible_windows(MAIN_TITLE)
         if ids:
             return ids[0]
         code = process.poll()
@@ -174,30 +76,12 @@ def wait_for_main_window(process):
             return None
         time.sleep(0.25)
     log("      no main window within %d s" % WINDOW_LIMIT)
-    stop(process)
+    end(process, EXIT_LIMIT)
     return None
 
 
-def wait_until(condition, limit):
-    deadline = time.monotonic() + limit
-    value = condition()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.25)
-        value = condition()
-    return value
-
-
 def visible(title):
-    return bool(xdotool("search", "--onlyvisible", "--name", title))
-
-
-def geometry(window):
-    values = {}
-    for line in subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                               capture_output=True, text=True).stdout.splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.isdigit() else value
-    return values
+    return bool(visible_windows(title))
 
 
 def power_text_extent(window):
@@ -232,7 +116,7 @@ def steady_grab(area, unlike=None, limit=60):
 
 
 def use_settings_window(main_window):
-    click(95, 156, main_window)
+    click(*SETTINGS_BUTTON, main_window)
     settings = find_window(SETTINGS_TITLE)
     if not check(settings is not None, "the Settings button opens the settings window"):
         return
@@ -291,15 +175,6 @@ def close_and_wait(process, window):
         return None
 
 
-def stop(process):
-    process.terminate()
-    try:
-        process.wait(timeout=EXIT_LIMIT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-
-
 def settings_root():
     with open(SETTINGS_FILE, "rb") as f:
         return ET.fromstring(base64.b64decode(f.read().strip()))
@@ -342,21 +217,14 @@ def first_run(server):
     if not check(window is not None, "the main window shows"):
         return None
     g = geometry(window)
-    check((g.get("WIDTH"), g.get("HEIGHT")) == (131, 170), "the main window is 131 x 170")
-    before = wait_until(lambda: power_text_extent(window), 30)
-    server.release_stats.set()
+    check((g.get("WIDTH"), g.get("HEIGHT")) == MAIN_SIZE,
+          "the main window is %d x %d" % MAIN_SIZE)
+    before, after = figure_change(lambda: power_text_extent(window), server, 60)
     check(before is not None, "the kWh figure is drawn")
-
-    def changed():
-        now = power_text_extent(window)
-        return now if now != before else None
-
-    after = wait_until(changed, 60) or before
-    # "0.0000" first, then the server's "1234.5678": the figure grows to the left.
-    check(before and after and after[0] < before[0] - 10 and after[1] == before[1],
+    check(grew_left(before, after),
           "the kWh figure changes to the server's value, right-aligned (%s -> %s)"
           % (before, after))
-    paths = [path for _, path, _ in server.requests]
+    paths = server.paths()
     check(any(p.startswith("/client/clientLogin") for p in paths)
           and any(p.startswith("/client/clientStats") for p in paths),
           "the start-up upload reached the community server")
@@ -386,8 +254,7 @@ def first_run(server):
         seen = " (%s)" % mapped.strip().replace("\n", ", ") if mapped else ""
     check(watched and mapped == "", "a second copy maps no window, not even the splash screen"
           + seen)
-    check(len(xdotool("search", "--onlyvisible", "--name", MAIN_TITLE)) == 1,
-          "a second copy shows no window")
+    check(len(visible_windows(MAIN_TITLE)) == 1, "a second copy shows no window")
 
     helper("grab", os.path.join(HOME, "screen-main.png"))
     use_settings_window(window)
@@ -402,8 +269,8 @@ def main():
     copy = running_copy()
     if not check(copy is None, already_running(copy) if copy else "no copy of Solvane2 runs"):
         return
-    server = CommunityServer()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    server = CommunityServer("7", "12.5,3,2," + SERVER_POWER_LOCAL).start()
+    os.environ["QT_QPA_PLATFORM"] = "xcb"
     start_display()
     helper("set-server", "127.0.0.1", str(server.server_address[1]))
     user_state = None
@@ -464,21 +331,7 @@ def main():
                   and "Solvane" not in scheme_names(state).values(),
                   "the run after SIGKILL restores the user's scheme and deletes the leftover")
 
+
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception as error:  # report, then clean up
-        failures.append("error: %r" % error)
-        log("FAIL  error: %r" % error)
-    finally:
-        for child in reversed(children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-    if failures:
-        log("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    log("all checks passed")
+    run(main, lambda: stop_children(5))
+    finish()

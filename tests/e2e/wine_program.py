@@ -12,13 +12,11 @@ is 1 when one failed."""
 
 import base64
 import hashlib
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import xml.etree.ElementTree as ET
 
@@ -26,35 +24,27 @@ import xml.etree.ElementTree as ET
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x11_tools  # noqa: E402
+from e2e_harness import (BALANCED, HIDE_AREA, MAIN_SIZE, MAIN_TITLE,  # noqa: E402
+                         SETTINGS_BUTTON, SETTINGS_TITLE, TAB_CENTRES, CommunityServer, check,
+                         failures, figure_change, finish, geometry, grew_left, log, run, spawn,
+                         start_display, stop_children, visible_windows, wait_until, xdotool)
 
 PROGRAM_DIR, RUN_DIR, POWER_TOOLS, STORE_KEY_HEX = sys.argv[1:5]
 PROGRAM = os.path.join(PROGRAM_DIR, "Solvane2.exe")
 
-MAIN_TITLE = "^Solvane 2$"
 SPLASH_TITLE = "^Solvane2$"
-SETTINGS_TITLE = "^Solvane Settings$"
 PROGRAM_SCHEME = "Solvane"
-# Windows 10's Balanced scheme, active on a fresh machine.
-BALANCED = "381b4222-f694-41f0-9685-ff5bb260df2e"
 # The account of the sign-in, and the figures the test server gives back.
 USER = "wineuser"
 PASSWORD = "Wine-s3cret"
 CLIENT_ID = "7"
 STATS_REPLY = "12.5,3,2,1234.5678"
-# The statistics reply waits until the test has seen the main window's own figure, but at most
-# this long: the program gives up on a request after 7 s.
-STATS_HOLD = 5
 DEFAULT_USER = "solvane"
-# Where the controls are, from the top-left corner of their window (the forms' fixed geometry,
-# as the Linux e2e test clicks them).
-SETTINGS_BUTTON = (95, 156)
-TAB_CENTRES = {"general": (35, 86), "mypower": (102, 86), "advanced": (176, 86),
-               "myaccount": (251, 86)}
+# Where the account page's controls are, from the settings window's top-left corner.
 USER_FIELD = (180, 230)
 PASSWORD_FIELD = (180, 258)
 SIGN_IN_BUTTON = (285, 258)
 LOG_OUT_BUTTON = (316, 353)
-HIDE_AREA = (298, 9)
 # Limits of the waits; each ends as soon as the program has done its part. Under Wine a start
 # takes some seconds (the start-up's own wait is 2 s) and an exit without a window manager
 # 2-4 s.
@@ -63,27 +53,7 @@ EXIT_LIMIT = 60
 # A second copy that does not end within this time has started for good.
 SECOND_COPY_LIMIT = 20
 
-children = []
-failures = []
 started = time.monotonic()
-
-
-def log(text):
-    print(text, flush=True)
-
-
-def check(condition, what, seen=None):
-    text = what if condition or seen is None else "%s (saw: %s)" % (what, seen)
-    log(("ok    " if condition else "FAIL  ") + text)
-    if not condition:
-        failures.append(text)
-    return condition
-
-
-def spawn(args, **kwargs):
-    process = subprocess.Popen(args, **kwargs)
-    children.append(process)
-    return process
 
 
 # --- the machine: a temporary folder with HOME and the Wine prefix -----------------------------
@@ -235,107 +205,14 @@ def qt_string(text):
     return text
 
 
-# --- the community server ----------------------------------------------------------------------
-
-class CommunityServer(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def __init__(self):
-        super().__init__(("127.0.0.1", 0), CommunityHandler)
-        self.requests = []
-        self.release_stats = threading.Event()
-
-    def handle_error(self, request, client_address):
-        # A program that is closed or killed leaves its request unanswered; nothing to report.
-        if not isinstance(sys.exc_info()[1], ConnectionError):
-            super().handle_error(request, client_address)
-
-    def logins(self):
-        return [path for _, path in self.requests if path.startswith("/client/clientLogin")]
-
-
-class CommunityHandler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def answer(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length:
-            self.rfile.read(length)
-        self.server.requests.append((self.command, self.path))
-        if self.path.startswith("/client/clientLogin"):
-            reply = CLIENT_ID.encode()
-        elif self.path.startswith("/client/clientStats"):
-            self.server.release_stats.wait(STATS_HOLD)
-            reply = STATS_REPLY.encode()
-        else:
-            reply = b""
-        self.send_response(200 if reply else 404)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(reply)))
-        self.end_headers()
-        self.wfile.write(reply)
-
-    do_GET = answer
-    do_POST = answer
-
-    def log_message(self, *args):
-        pass
-
+# --- what the program sent the community server ------------------------------------------------
 
 def query(path):
     _, _, text = path.partition("?")
     return dict(part.partition("=")[::2] for part in text.split("&") if part)
 
 
-def wait_until(condition, limit, step=0.25):
-    deadline = time.monotonic() + limit
-    value = condition()
-    while not value and time.monotonic() < deadline:
-        time.sleep(step)
-        value = condition()
-    return value
-
-
 # --- the display ------------------------------------------------------------------------------
-
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                  "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    if not number or xvfb.poll() is not None:
-        raise RuntimeError("Xvfb did not start")
-    os.environ["DISPLAY"] = ENV["DISPLAY"] = ":" + number
-    spawn(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-           "--width", "120", "--height", "24", "--SetDockType", "true"],
-          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if not xdotool("search", "--sync", "--class", "trayer", timeout=60):
-        raise RuntimeError("trayer did not start")
-
-
-def xdotool(*args, timeout=30):
-    try:
-        result = subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                                timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return []
-    return result.stdout.split()
-
-
-def visible_windows(title):
-    return xdotool("search", "--onlyvisible", "--name", title)
-
-
-def geometry(window):
-    values = {}
-    for line in subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
-                               capture_output=True, text=True).stdout.splitlines():
-        key, _, value = line.partition("=")
-        values[key] = int(value) if value.isdigit() else value
-    return values
-
 
 def click(x, y, button=1):
     # Wine reads a press and its release some time apart as one click of the tray.
@@ -507,8 +384,9 @@ def use_settings_window(main_window, server):
     shown = None
     pages = set()
     # The start-up upload has signed the default account in: My account shows its figures.
-    for page in ("general", "mypower", "advanced", "myaccount-signedin"):
-        x, y = TAB_CENTRES[page.split("-")[0]]
+    for tab, page in (("General", "general"), ("My power", "mypower"), ("Advanced", "advanced"),
+                      ("My account", "myaccount-signedin")):
+        x, y = TAB_CENTRES[tab]
         click(area[0] + x, area[1] + y)
         shown = steady_grab(area, os.path.join(RUN_DIR, "windows-settings-%s.png" % page),
                             unlike=shown)
@@ -533,7 +411,7 @@ def use_settings_window(main_window, server):
     check(sent.get("username") == USER and sent.get("password") == digest,
           "the sign-in sends the user name and the MD5 digest of the password (%s)" % digest,
           logins[-1] if logins else "no login request")
-    wait_until(lambda: any(p.startswith("/client/clientStats") for _, p in server.requests[-2:]),
+    wait_until(lambda: any(p.startswith("/client/clientStats") for p in server.paths()[-2:]),
                15)
     steady_grab(area, os.path.join(RUN_DIR, "windows-settings-myaccount-signedin.png"),
                 unlike=shown)
@@ -618,9 +496,8 @@ def check_settings_file():
 # --- the run ------------------------------------------------------------------------------------
 
 def main():
-    server = CommunityServer()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    start_display()
+    server = CommunityServer(CLIENT_ID, STATS_REPLY).start()
+    ENV["DISPLAY"] = start_display()
     # Wine's server of the prefix, started here so that it has a known process id; Wine's own
     # processes of the prefix (services, the desktop with the tray) are its clients.
     os.makedirs(PREFIX)
@@ -644,18 +521,11 @@ def main():
     window = wait_for_main_window(program)
     if check(window is not None, "the main window shows"):
         g = geometry(window)
-        check((g.get("WIDTH"), g.get("HEIGHT")) == (131, 170), "the main window is 131 x 170",
+        check((g.get("WIDTH"), g.get("HEIGHT")) == MAIN_SIZE,
+              "the main window is %d x %d" % MAIN_SIZE,
               "%s x %s" % (g.get("WIDTH"), g.get("HEIGHT")))
-        before = wait_until(lambda: power_text_extent(window), 30)
-        server.release_stats.set()
-
-        def changed():
-            now = power_text_extent(window)
-            return now if now != before else None
-
-        after = wait_until(changed, 30) or before
-        # "0.0000" first, then this PC's figure of the server's reply: it grows to the left.
-        check(before and after and after[0] < before[0] - 10 and after[1] == before[1],
+        before, after = figure_change(lambda: power_text_extent(window), server, 30)
+        check(grew_left(before, after),
               "the kWh figure changes to the server's value, right-aligned",
               "%s -> %s" % (before, after))
         screenshot("windows-main.png", window_area(window))
@@ -729,40 +599,26 @@ def main():
         users_scheme_back("after the session end", user_scheme)
 
 
-def stop_all():
-    """Ends what the run started, newest first, by process id: the program's copies, then Wine's
-    server of the prefix (it takes Wine's own processes of the prefix with it), trayer, Xvfb."""
-    for child in reversed(children):
-        if child.poll() is not None:
-            continue
-        if child.args[0] == "wineserver":
-            subprocess.run(["wineserver", "--kill"], env=ENV, timeout=30)
-            try:
-                child.wait(timeout=15)
-                continue
-            except subprocess.TimeoutExpired:
-                pass
-        child.terminate()
-        try:
-            child.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            child.kill()
-            child.wait()
+def end_wineserver(child):
+    """Wine's server of the prefix ends by its own --kill, which takes Wine's own processes of
+    the prefix with it; True when it has ended."""
+    if child.args[0] != "wineserver":
+        return False
+    subprocess.run(["wineserver", "--kill"], env=ENV, timeout=30)
+    try:
+        child.wait(timeout=15)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Exception as error:  # report, then clean up
-        failures.append("error: %r" % error)
-        log("FAIL  error: %r" % error)
-    finally:
-        stop_all()
+    # The program's copies end first, then Wine's server of the prefix, trayer, Xvfb.
+    run(main, lambda: stop_children(10, end_wineserver))
     log("      the run took %.0f s; screenshots and logs in %s" % (time.monotonic() - started,
                                                                    RUN_DIR))
     if failures:
         log("      the Wine prefix stays for a look: %s" % PREFIX)
-        log("%d check(s) failed" % len(failures))
-        sys.exit(1)
-    shutil.rmtree(TEMP, ignore_errors=True)
-    log("all checks passed")
+    else:
+        shutil.rmtree(TEMP, ignore_errors=True)
+    finish()
