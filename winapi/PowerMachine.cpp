@@ -40,17 +40,6 @@ namespace powermodel {
 
 namespace {
 
-// The four time-outs of a scheme, in seconds; 0 is never.
-std::vector<Setting> timeouts(DWORD monitorAc, DWORD monitorDc, DWORD diskAc, DWORD diskDc,
-                              DWORD standbyAc, DWORD standbyDc, DWORD hibernateAc,
-                              DWORD hibernateDc)
-{
-    return {{GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, monitorAc, monitorDc},
-            {GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, diskAc, diskDc},
-            {GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, standbyAc, standbyDc},
-            {GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, hibernateAc, hibernateDc}};
-}
-
 // Copies the data when the buffer holds it all, as Windows does; the size needed either way.
 DWORD answer(const void *data, DWORD bytes, UCHAR *buffer, DWORD *size)
 {
@@ -143,6 +132,16 @@ Setting *findSetting(std::vector<Setting> &settings, const GUID &subgroup, const
 }
 
 } // namespace
+
+std::vector<Setting> timeouts(DWORD monitorAc, DWORD monitorDc, DWORD diskAc, DWORD diskDc,
+                              DWORD standbyAc, DWORD standbyDc, DWORD hibernateAc,
+                              DWORD hibernateDc)
+{
+    return {{GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, monitorAc, monitorDc},
+            {GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, diskAc, diskDc},
+            {GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, standbyAc, standbyDc},
+            {GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, hibernateAc, hibernateDc}};
+}
 
 Machine Machine::windows10()
 {

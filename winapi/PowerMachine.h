@@ -71,6 +71,12 @@ struct Machine
     DWORD remove(const GUID *scheme);
 };
 
+// The four settings the program writes, in seconds (0 = never): monitor, disk, standby and
+// hibernate time-outs, each on AC and DC.
+std::vector<Setting> timeouts(DWORD monitorAc, DWORD monitorDc, DWORD diskAc, DWORD diskDc,
+                              DWORD standbyAc, DWORD standbyDc, DWORD hibernateAc,
+                              DWORD hibernateDc);
+
 // Lower case, no braces: 381b4222-f694-41f0-9685-ff5bb260df2e.
 std::string toText(const GUID &guid);
 std::optional<GUID> guidFromText(const std::string &text);

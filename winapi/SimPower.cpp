@@ -98,13 +98,9 @@ namespace sim {
 PowerScheme makePowerScheme(const GUID &guid, const std::u16string &name, DWORD monitor, DWORD disk,
                             DWORD standby, DWORD hibernate)
 {
-    return {guid,
-            name,
-            u"",
-            {{GUID_VIDEO_SUBGROUP, GUID_VIDEO_POWERDOWN_TIMEOUT, monitor, monitor},
-             {GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, disk, disk},
-             {GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, standby, standby},
-             {GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, hibernate, hibernate}}};
+    return {
+        guid, name, u"",
+        powermodel::timeouts(monitor, monitor, disk, disk, standby, standby, hibernate, hibernate)};
 }
 
 GUID guid(const char *text)

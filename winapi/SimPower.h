@@ -14,7 +14,7 @@ namespace sim {
 using PowerScheme = powermodel::Scheme;
 
 // A scheme with the four time-outs the program writes, in seconds (0 = never), each the same
-// on AC and DC unless the DC value is given.
+// on AC and DC.
 PowerScheme makePowerScheme(const GUID &guid, const std::u16string &name, DWORD monitor, DWORD disk,
                             DWORD standby, DWORD hibernate);
 // A GUID from its text, 381b4222-f694-41f0-9685-ff5bb260df2e; an all-zero one for bad text.
