@@ -319,6 +319,44 @@ private slots:
         QCOMPARE(sim::activePowerScheme(), mine);
     }
 
+    // The idle time that decides the PC-off action: never more than the user was really away.
+    void idleSeconds_data()
+    {
+        QTest::addColumn<DWORD>("tick");
+        QTest::addColumn<DWORD>("lastInput");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("just now") << DWORD(5000) << DWORD(5000) << false << 0;
+        QTest::newRow("a minute") << DWORD(3600000) << DWORD(3540000) << false << 60;
+        QTest::newRow("truncated") << DWORD(3600999) << DWORD(3540000) << false << 60;
+        QTest::newRow("wrapped") << DWORD(1500) << DWORD(0xFFFFFC18) << false << 2;
+        QTest::newRow("wrapped, an hour")
+            << DWORD(1800000) << DWORD(0xFFFFFFFFu - 1800000u + 1u) << false << 3600;
+        QTest::newRow("an hour") << DWORD(7200000) << DWORD(3600000) << false << 3600;
+        QTest::newRow("wrapped, 10 s") << DWORD(5000) << DWORD(4294962296u) << false << 10;
+        QTest::newRow("just under 2^31 ms") << DWORD(0x7FFFFFFFu) << DWORD(0) << false << 2147483;
+        // Input stamped by SendInput can lie ahead of the tick count: that is input now.
+        QTest::newRow("16 ms ahead") << DWORD(3600000) << DWORD(3600016) << false << 0;
+        QTest::newRow("2^31 ms ahead")
+            << DWORD(3600000) << DWORD(3600000u + 0x80000000u) << false << 0;
+        QTest::newRow("ahead, across the wrap") << DWORD(0xFFFFFFF0u) << DWORD(0x10) << false << 0;
+        // A failure must never make the PC look idle.
+        QTest::newRow("input fails") << DWORD(3600000) << DWORD(0) << true << 0;
+    }
+
+    void idleSeconds()
+    {
+        QFETCH(DWORD, tick);
+        QFETCH(DWORD, lastInput);
+        QFETCH(bool, fails);
+        QFETCH(int, expected);
+        sim::setTickCount(tick);
+        sim::setLastInputTime(lastInput);
+        sim::setFailing("GetLastInputInfo", fails);
+        Win32PowerSettings power;
+        QCOMPARE(power.getIdleSeconds(), expected);
+    }
+
     // Every GUID the power-scheme functions hand out goes back to LocalFree.
     void noAllocationLeft()
     {
