@@ -12,7 +12,8 @@ public:
     virtual bool init() = 0;
     // Makes the user's scheme active again, then deletes the own scheme.
     virtual bool restore() = 0;
-    // Writes the own scheme and makes it active; false when the user may not.
+    // Writes the own scheme, a fresh copy of the user's in place of one left by an earlier run
+    // or deleted meanwhile, and makes it active; false when the user may not.
     virtual bool apply() = 0;
     virtual bool deleteScheme() = 0;
     // The setters change the own scheme in memory; apply() puts them in force.

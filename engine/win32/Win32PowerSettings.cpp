@@ -79,6 +79,37 @@ DWORD toSeconds(int minutes)
     return static_cast<DWORD>(minutes) * 60;
 }
 
+// Every scheme, in the order Windows gives them; none when the enumeration fails.
+std::optional<std::vector<GUID>> allSchemes()
+{
+    auto enumerate = bound<decltype(&PowerEnumerate)>(powerEnumerate);
+    if (!enumerate)
+        return std::nullopt;
+    std::vector<GUID> schemes;
+    for (ULONG index = 0;; ++index) {
+        GUID scheme{};
+        DWORD size = sizeof scheme;
+        const DWORD result = enumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index,
+                                       reinterpret_cast<UCHAR *>(&scheme), &size);
+        if (result == ERROR_NO_MORE_ITEMS)
+            return schemes;
+        if (result != ERROR_SUCCESS)
+            return std::nullopt;
+        schemes.push_back(scheme);
+    }
+}
+
+std::optional<GUID> activeScheme()
+{
+    auto getActive = bound<decltype(&PowerGetActiveScheme)>(powerGetActiveScheme);
+    GUID *active = nullptr;
+    if (!getActive || getActive(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
+        return std::nullopt;
+    const GUID scheme = *active;
+    LocalFree(active);
+    return scheme;
+}
+
 bool setActive(const GUID &scheme)
 {
     auto activate = bound<decltype(&PowerSetActiveScheme)>(powerSetActiveScheme);
@@ -124,7 +155,8 @@ bool contains(const std::vector<GUID> &schemes, const GUID &scheme)
 
 Win32PowerSettings::Win32PowerSettings()
     : previousScheme(), acSeconds(), dcSeconds(), idleAcSeconds(0), idleDcSeconds(0),
-      idleAction(PowerActionSleep), initialised(false)
+      userHibernateAcSeconds(0), userHibernateDcSeconds(0), idleAction(PowerActionSleep),
+      ownSchemeStale(false), initialised(false)
 {
 }
 
@@ -138,18 +170,10 @@ bool Win32PowerSettings::init()
 {
     // Wanted only while init reads the user's scheme.
     const auto release = qScopeGuard([this] { otherSchemes = std::vector<GUID>(); });
-    auto enumerate = bound<decltype(&PowerEnumerate)>(powerEnumerate);
-    if (!enumerate)
+    const std::optional<std::vector<GUID>> schemes = allSchemes();
+    if (!schemes)
         return false;
-    for (ULONG index = 0;; ++index) {
-        GUID scheme{};
-        DWORD size = sizeof scheme;
-        const DWORD result = enumerate(nullptr, nullptr, nullptr, ACCESS_SCHEME, index,
-                                       reinterpret_cast<UCHAR *>(&scheme), &size);
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
-        if (result != ERROR_SUCCESS)
-            return false;
+    for (const GUID &scheme : *schemes) {
         // Exact and case-sensitive; when several schemes bear the name, the last wins.
         if (isNamedSolvane(scheme))
             ownScheme = scheme;
@@ -158,23 +182,27 @@ bool Win32PowerSettings::init()
     }
     if (!readActiveScheme())
         return false;
+    // Found, it is a copy of whatever scheme was active when an earlier run made it.
+    ownSchemeStale = ownScheme.has_value();
     initialised = true;
     return true;
 }
 
 bool Win32PowerSettings::readActiveScheme()
 {
-    auto getActive = bound<decltype(&PowerGetActiveScheme)>(powerGetActiveScheme);
-    GUID *active = nullptr;
-    if (!getActive || getActive(nullptr, &active) != ERROR_SUCCESS || active == nullptr)
+    const std::optional<GUID> active = activeScheme();
+    if (!active)
         return false;
     previousScheme = *active;
-    LocalFree(active);
     // A run that ended without restoring (killed, crashed, the power lost) left the own scheme
     // active: that is not the user's.
     const bool ownLeftActive = ownScheme && previousScheme == *ownScheme;
-    if (ownLeftActive)
+    if (ownLeftActive) {
         previousScheme = userSchemeLeftBehind();
+        // Nothing else to go back to: the scheme is the user's now, and never written.
+        if (previousScheme == *ownScheme)
+            ownScheme.reset();
+    }
     auto readAc = bound<decltype(&PowerReadACValueIndex)>(powerReadACValueIndex);
     auto readDc = bound<decltype(&PowerReadDCValueIndex)>(powerReadDCValueIndex);
     if (!readAc || !readDc)
@@ -189,6 +217,8 @@ bool Win32PowerSettings::readActiveScheme()
     // Under the sleep action the PC-off time is the standby time.
     idleAcSeconds = acSeconds[Standby];
     idleDcSeconds = dcSeconds[Standby];
+    userHibernateAcSeconds = acSeconds[Hibernate];
+    userHibernateDcSeconds = dcSeconds[Hibernate];
     // Remembered before the own scheme first becomes active, so that a run killed at any later
     // moment leaves it for the next. A store that cannot be written costs only that.
     if (!ownLeftActive && contains(otherSchemes, previousScheme))
@@ -222,6 +252,8 @@ bool Win32PowerSettings::apply()
         enablePrivilege(shutdownPrivilege);
         return false;
     }
+    if (!dropOutdatedScheme())
+        return false;
     if (!ownScheme && !createOwnScheme())
         return false;
     auto writeAc = bound<decltype(&PowerWriteACValueIndex)>(powerWriteACValueIndex);
@@ -237,6 +269,27 @@ bool Win32PowerSettings::apply()
     }
     // Windows puts what is written to the active scheme in force only when it is made active.
     return setActive(*ownScheme);
+}
+
+bool Win32PowerSettings::dropOutdatedScheme()
+{
+    if (!ownScheme)
+        return true;
+    if (ownSchemeStale) {
+        // Windows refuses to delete the active scheme.
+        const std::optional<GUID> active = activeScheme();
+        if (!active || (*active == *ownScheme && !setActive(previousScheme)) || !deleteScheme())
+            return false;
+        ownSchemeStale = false;
+        return true;
+    }
+    // The user may have deleted it in Power Options meanwhile.
+    const std::optional<std::vector<GUID>> schemes = allSchemes();
+    if (!schemes)
+        return false;
+    if (!contains(*schemes, *ownScheme))
+        ownScheme.reset();
+    return true;
 }
 
 bool Win32PowerSettings::createOwnScheme()
@@ -309,12 +362,27 @@ void Win32PowerSettings::setHibernateAction()
 
 void Win32PowerSettings::placeIdleTimeout()
 {
-    const bool standby = idleAction == PowerActionSleep;
-    const bool hibernate = idleAction == PowerActionHibernate;
-    acSeconds[Standby] = standby ? idleAcSeconds : 0;
-    dcSeconds[Standby] = standby ? idleDcSeconds : 0;
-    acSeconds[Hibernate] = hibernate ? idleAcSeconds : 0;
-    dcSeconds[Hibernate] = hibernate ? idleDcSeconds : 0;
+    switch (idleAction) {
+    case PowerActionHibernate:
+        // Where Windows counts "hibernate after" from sleep, the PC sleeps at the PC-off time and
+        // hibernates that long after; where it counts from the last input, it hibernates then.
+        // Either way the PC is off at the PC-off time, and never before.
+        acSeconds[Standby] = acSeconds[Hibernate] = idleAcSeconds;
+        dcSeconds[Standby] = dcSeconds[Hibernate] = idleDcSeconds;
+        break;
+    case PowerActionShutdown:
+        acSeconds[Standby] = acSeconds[Hibernate] = 0;
+        dcSeconds[Standby] = dcSeconds[Hibernate] = 0;
+        break;
+    default:
+        // A sleeping PC still hibernates when the user's scheme says so, before the battery
+        // runs down.
+        acSeconds[Standby] = idleAcSeconds;
+        dcSeconds[Standby] = idleDcSeconds;
+        acSeconds[Hibernate] = userHibernateAcSeconds;
+        dcSeconds[Hibernate] = userHibernateDcSeconds;
+        break;
+    }
 }
 
 int Win32PowerSettings::getIdleSeconds()

@@ -44,9 +44,12 @@ private:
     // the one remembered in the settings store while it still exists and is not named
     // "Solvane", else Balanced, else the first scheme not so named, else the active one.
     GUID userSchemeLeftBehind() const;
+    // Before the times are written: a scheme left by an earlier run is deleted, and one that is
+    // gone is forgotten, so that the own scheme is a fresh copy of the user's.
+    bool dropOutdatedScheme();
     bool createOwnScheme();
-    // The PC-off time goes to standby or hibernate, by the action; shutdown takes neither,
-    // as the program shuts the PC down itself.
+    // The PC-off time goes to standby, and under hibernate to hibernate too; sleep keeps the
+    // user's hibernate time; shutdown takes neither, as the program shuts the PC down itself.
     void placeIdleTimeout();
     bool enablePrivilege(const WCHAR *privilege);
 
@@ -59,7 +62,12 @@ private:
     DWORD dcSeconds[SettingCount];
     DWORD idleAcSeconds;
     DWORD idleDcSeconds;
+    // The user's scheme's, as read at init.
+    DWORD userHibernateAcSeconds;
+    DWORD userHibernateDcSeconds;
     POWER_ACTION idleAction;
+    // The own scheme was left by an earlier run: replaced by a fresh copy at the first apply.
+    bool ownSchemeStale;
     // Until init succeeds the user's scheme is unknown: no scheme may change.
     bool initialised;
     // The schemes not named "Solvane" that the enumeration found, in its order, while init runs.

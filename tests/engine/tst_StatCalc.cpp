@@ -1,3 +1,4 @@
+#include "AppliedPCOff.h"
 #include "MockClock.h"
 #include "tests/support/UserData.h"
 
@@ -28,24 +29,6 @@ void machine()
 void idle(int seconds)
 {
     sim::setIdleMilliseconds(DWORD(seconds) * 1000);
-}
-
-// The PC-off time as the scheme in force holds it: standby AC and DC, hibernate AC and DC.
-QList<DWORD> appliedPCOff()
-{
-    return {sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, false),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, true),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, false),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, true)};
-}
-
-// What appliedPCOff() shows for a PC-off time under the option: hibernate (1) puts it in the
-// hibernate time; at shutdown (0) the program switches the PC off itself and the scheme holds
-// none.
-QList<DWORD> pcOffHeld(int option, DWORD seconds)
-{
-    const DWORD hibernate = option == 1 ? seconds : 0;
-    return {0, 0, hibernate, hibernate};
 }
 
 // An engine started on the simulated machine with times of the test's choosing, and a
@@ -251,7 +234,8 @@ private slots:
         f.engine.setPCOffOption(option);
         f.calc.setPCOffSeconds(4 * 3600);
         f.engine.setNoShutdownIf(QStringLiteral("nothere.exe, Game.EXE"));
-        QCOMPARE(appliedPCOff(), pcOffHeld(option, 240 * 60));
+        QCOMPARE(appliedPCOff(),
+                 pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 240 * 60));
         std::vector<sim::Process> procs = sim::processes();
         procs.push_back({4242, L"game.exe", true, true});
         sim::setProcesses(procs);
@@ -259,7 +243,7 @@ private slots:
         idle(5 * 3600);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
-        QCOMPARE(appliedPCOff(), pcOffHeld(option, 0));
+        QCOMPARE(appliedPCOff(), pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 0));
         QVERIFY(!f.engine.getLastShutdown().isValid());
         f.tick();
         QVERIFY(sim::exitWindowsCalls().empty());
@@ -269,7 +253,8 @@ private slots:
         idle(0);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
-        QCOMPARE(appliedPCOff(), pcOffHeld(option, 240 * 60));
+        QCOMPARE(appliedPCOff(),
+                 pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 240 * 60));
         QCOMPARE(f.engine.isShutdownAction(), option == 0);
     }
 

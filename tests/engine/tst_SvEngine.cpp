@@ -1,3 +1,4 @@
+#include "AppliedPCOff.h"
 #include "MockClock.h"
 #include "tests/support/UserData.h"
 
@@ -45,32 +46,6 @@ DWORD appliedMonitor(bool dc = false)
 DWORD appliedDisk(bool dc = false)
 {
     return sim::appliedPowerValue(GUID_DISK_SUBGROUP, GUID_DISK_POWERDOWN_TIMEOUT, dc);
-}
-
-// The PC-off time as the scheme in force holds it: standby AC and DC, hibernate AC and DC.
-QList<DWORD> appliedPCOff()
-{
-    return {sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, false),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_STANDBY_TIMEOUT, true),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, false),
-            sim::appliedPowerValue(GUID_SLEEP_SUBGROUP, GUID_HIBERNATE_TIMEOUT, true)};
-}
-
-enum class PCOff
-{
-    Sleep,
-    Hibernate,
-    Shutdown
-};
-
-// What appliedPCOff() shows for a PC-off time under the action: sleep puts it in standby,
-// hibernate in hibernate; at shutdown the program switches the PC off itself and the scheme
-// holds neither.
-QList<DWORD> pcOffHeld(PCOff action, DWORD seconds)
-{
-    const DWORD standby = action == PCOff::Sleep ? seconds : 0;
-    const DWORD hibernate = action == PCOff::Hibernate ? seconds : 0;
-    return {standby, standby, hibernate, hibernate};
 }
 
 // Runs this test program as the child of failingSchemeChild; its report and exit code.

@@ -26,6 +26,10 @@ const GUID mine = sim::guid("5d2e3c10-7a61-4b0e-9f43-2c8d1e6b7a90");
 const GUID other = sim::guid("0a9b8c7d-6e5f-4a3b-8c2d-1e0f9a8b7c6d");
 const GUID leftover = sim::guid("9e1f2a3b-4c5d-4e6f-8a7b-9c0d1e2f3a4b");
 const GUID later = sim::guid("c3d4e5f6-a7b8-4c9d-8e0f-1a2b3c4d5e6f");
+// The maximum processor state: a setting the program never writes, which shows whose copy a
+// scheme is.
+const GUID processorSubgroup = sim::guid("54533251-82be-4824-96c1-47b60b740d00");
+const GUID processorMaximum = sim::guid("bc5038f7-23e0-4960-96da-33abaf5935ec");
 
 const GUID *const settingIds[][2] = {
     {&GUID_VIDEO_SUBGROUP, &GUID_VIDEO_POWERDOWN_TIMEOUT},
@@ -162,8 +166,8 @@ private slots:
 
     void ownScheme_data()
     {
-        QTest::addColumn<Schemes>("schemes"); // empty: a fresh Windows 10
-        QTest::addColumn<QString>("reused");  // empty: a new copy
+        QTest::addColumn<Schemes>("schemes");  // empty: a fresh Windows 10
+        QTest::addColumn<QString>("replaced"); // the leftover deleted; empty: none
         QTest::addColumn<bool>("namesUnreadable");
 
         QTest::newRow("a copy of the user's") << Schemes() << QString() << false;
@@ -191,7 +195,7 @@ private slots:
     void ownScheme()
     {
         QFETCH(Schemes, schemes);
-        QFETCH(QString, reused);
+        QFETCH(QString, replaced);
         QFETCH(bool, namesUnreadable);
         if (!schemes.empty())
             sim::setPowerSchemes(schemes, balanced);
@@ -203,20 +207,19 @@ private slots:
         sim::clearFailures();
         QVERIFY(power.apply());
 
+        // A leftover gives way to a fresh copy: always a copy of this run's user's scheme.
         const Schemes after = sim::powerSchemes();
-        QCOMPARE(after.size(), before.size() + (reused.isEmpty() ? 1 : 0));
+        QCOMPARE(after.size(), before.size() + (replaced.isEmpty() ? 1 : 0));
+        if (!replaced.isEmpty())
+            QVERIFY(find(after, sim::guid(qPrintable(replaced))) == nullptr);
         const GUID own = sim::activePowerScheme();
-        if (!reused.isEmpty()) {
-            QCOMPARE(name(own), reused);
-        } else {
-            QVERIFY(find(before, own) == nullptr);
-            // The copy goes last, named and described, with every setting of the user's.
-            const sim::PowerScheme &copy = after.back();
-            QCOMPARE(copy.guid, own);
-            QCOMPARE(copy.name, std::u16string(u"Solvane"));
-            QCOMPARE(copy.description, std::u16string(u"Solvane - Power Policy"));
-            QCOMPARE(copy.settings.size(), find(before, balanced)->settings.size());
-        }
+        QVERIFY(find(before, own) == nullptr);
+        // The copy goes last, named and described, with every setting of the user's.
+        const sim::PowerScheme &copy = after.back();
+        QCOMPARE(copy.guid, own);
+        QCOMPARE(copy.name, std::u16string(u"Solvane"));
+        QCOMPARE(copy.description, std::u16string(u"Solvane - Power Policy"));
+        QCOMPARE(copy.settings.size(), find(before, balanced)->settings.size());
         QCOMPARE(appliedTimes(), timesOf(own));
     }
 
@@ -250,26 +253,36 @@ private slots:
         QTest::newRow("disk 240") << QStringList{"disk 240"} << true << true << with(1, 14400)
                                   << false;
         QTest::newRow("disk never") << QStringList{"disk 0"} << true << true << with(1, 0) << false;
+        // Sleep keeps the user's hibernate time: a sleeping laptop still hibernates before its
+        // battery runs down.
         QTest::newRow("PC off, sleep")
-            << QStringList{"idle 30"} << true << true << pcOff(1800, 1800, 0, 0) << false;
+            << QStringList{"idle 30"} << true << true << pcOff(1800, 1800, 3000, 4000) << false;
         QTest::newRow("PC off never")
-            << QStringList{"idle 0"} << true << true << pcOff(0, 0, 0, 0) << false;
+            << QStringList{"idle 0"} << true << true << pcOff(0, 0, 3000, 4000) << false;
         QTest::newRow("shutdown: neither sleep nor hibernate")
             << QStringList{"idle 30", "shutdown"} << true << true << pcOff(0, 0, 0, 0) << true;
         QTest::newRow("shutdown refused: sleep") << QStringList{"idle 30", "shutdown"} << false
-                                                 << true << pcOff(1800, 1800, 0, 0) << false;
+                                                 << true << pcOff(1800, 1800, 3000, 4000) << false;
+        // Sleep and hibernate both at the PC-off time: the PC is off then, whether Windows
+        // counts "hibernate after" from sleep or from the last input.
         QTest::newRow("hibernate") << QStringList{"idle 30", "hibernate"} << true << true
-                                   << pcOff(0, 0, 1800, 1800) << false;
-        QTest::newRow("hibernate refused: sleep") << QStringList{"hibernate", "idle 30"} << true
-                                                  << false << pcOff(1800, 1800, 0, 0) << false;
+                                   << pcOff(1800, 1800, 1800, 1800) << false;
+        QTest::newRow("hibernate, PC off never")
+            << QStringList{"hibernate", "idle 0"} << true << true << pcOff(0, 0, 0, 0) << false;
+        QTest::newRow("hibernate refused: sleep")
+            << QStringList{"hibernate", "idle 30"} << true << false << pcOff(1800, 1800, 3000, 4000)
+            << false;
+        QTest::newRow("hibernate, then shutdown refused: the user's hibernate again")
+            << QStringList{"idle 30", "hibernate", "shutdown"} << false << true
+            << pcOff(1800, 1800, 3000, 4000) << false;
         QTest::newRow("shutdown, then hibernate")
             << QStringList{"shutdown", "idle 60", "hibernate"} << true << true
-            << pcOff(0, 0, 3600, 3600) << false;
+            << pcOff(3600, 3600, 3600, 3600) << false;
         QTest::newRow("hibernate, then shutdown") << QStringList{"hibernate", "idle 60", "shutdown"}
                                                   << true << true << pcOff(0, 0, 0, 0) << true;
         // Before a time is set, the user's standby times are the PC-off time.
         QTest::newRow("hibernate before a time")
-            << QStringList{"hibernate"} << true << true << pcOff(0, 0, 780, 1380) << false;
+            << QStringList{"hibernate"} << true << true << pcOff(780, 1380, 780, 1380) << false;
     }
 
     void times()
@@ -358,8 +371,19 @@ private slots:
     }
 
     // Every GUID the power-scheme functions hand out goes back to LocalFree.
+    void noAllocationLeft_data()
+    {
+        QTest::addColumn<bool>("leftByAKilledRun");
+        QTest::newRow("a fresh machine") << false;
+        QTest::newRow("a scheme left active by a killed run") << true;
+    }
+
     void noAllocationLeft()
     {
+        QFETCH(bool, leftByAKilledRun);
+        if (leftByAKilledRun)
+            sim::setPowerSchemes({scheme(balanced, u"Balanced"), scheme(leftover, u"Solvane")},
+                                 leftover);
         const int held = sim::heldLocalBlocks();
         {
             Win32PowerSettings power;
@@ -574,7 +598,7 @@ private slots:
         QCOMPARE(schemesNamed(u"Solvane").size(), std::size_t(1));
     }
 
-    void laterRunFindsTheSchemeOfAKilledRun()
+    void laterRunReplacesTheSchemeOfAKilledRun()
     {
         // A run killed after applying: its object is never destroyed.
         alignas(Win32PowerSettings) unsigned char storage[sizeof(Win32PowerSettings)];
@@ -587,7 +611,9 @@ private slots:
         Win32PowerSettings next;
         QVERIFY(next.init());
         QVERIFY(next.apply());
-        QCOMPARE(schemesNamed(u"Solvane"), own);
+        const std::vector<GUID> fresh = schemesNamed(u"Solvane");
+        QCOMPARE(fresh, std::vector<GUID>{sim::activePowerScheme()});
+        QVERIFY(fresh != own);
         QCOMPARE(sim::powerSchemes().size(), std::size_t(4));
         QVERIFY(next.restore());
         QCOMPARE(sim::activePowerScheme(), balanced);
@@ -644,13 +670,17 @@ private slots:
         Win32PowerSettings power;
         QVERIFY(power.init());
         QVERIFY(power.apply());
-        QCOMPARE(sim::activePowerScheme(), own);
-        QCOMPARE(timesOf(own), userTimes);
+        // A fresh copy of the user's scheme in force, the leftover gone unless it is the user's.
+        const GUID copy = sim::activePowerScheme();
+        QVERIFY(copy != own);
+        QCOMPARE(find(sim::powerSchemes(), copy)->name, std::u16string(u"Solvane"));
+        QCOMPARE(timesOf(copy), userTimes);
+        QCOMPARE(find(sim::powerSchemes(), own) != nullptr, userScheme == own);
 
-        // Deleting fails only where the user's scheme is the own one.
-        QCOMPARE(power.restore(), userScheme != own);
+        QVERIFY(power.restore());
         QCOMPARE(sim::activePowerScheme(), userScheme);
         QCOMPARE(appliedTimes(), userTimes);
+        QVERIFY(find(sim::powerSchemes(), copy) == nullptr);
         QCOMPARE(find(sim::powerSchemes(), own) != nullptr, userScheme == own);
         // Rewritten only by a run that began on a scheme of the user's.
         const std::optional<QUuid> record = SettingsStore().userScheme();
@@ -658,6 +688,106 @@ private slots:
         QCOMPARE(record.has_value(), !expected.isEmpty());
         if (record)
             QCOMPARE(record->toString(QUuid::WithoutBraces), expected);
+    }
+
+    // A leftover is a copy of whatever scheme was active when an earlier run made it: the first
+    // apply replaces it by a copy of this run's user's scheme.
+    void leftoverMadeAfresh_data()
+    {
+        QTest::addColumn<bool>("leftActive");
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("left inactive") << false << QString();
+        QTest::newRow("left active by a killed run") << true << QString();
+        QTest::newRow("its deletion refused") << false << "PowerDeleteScheme";
+        QTest::newRow("the user's not made active") << true << "PowerSetActiveScheme";
+    }
+
+    void leftoverMadeAfresh()
+    {
+        QFETCH(bool, leftActive);
+        QFETCH(QString, failing);
+        sim::PowerScheme users = unusualScheme(mine);
+        users.settings.push_back({processorSubgroup, processorMaximum, 80, 60});
+        // Made by an earlier run from another scheme, with that scheme's processor state.
+        sim::PowerScheme left = sim::makePowerScheme(leftover, u"Solvane", 300, 600, 0, 0);
+        left.settings.push_back({processorSubgroup, processorMaximum, 100, 100});
+        sim::setPowerSchemes({scheme(balanced, u"Balanced"), users, left},
+                             leftActive ? leftover : mine);
+        QVERIFY(SettingsStore().setUserScheme(QUuid::fromString(name(mine))));
+        const Times userTimes = timesOf(mine);
+        {
+            Win32PowerSettings power;
+            QVERIFY(power.init());
+            sim::setFailing(qPrintable(failing), !failing.isEmpty());
+            QCOMPARE(power.apply(), failing.isEmpty());
+            sim::clearFailures();
+            if (failing.isEmpty()) {
+                const GUID copy = sim::activePowerScheme();
+                QCOMPARE(schemesNamed(u"Solvane"), std::vector<GUID>{copy});
+                QVERIFY(copy != leftover);
+                DWORD ac = 0, dc = 0;
+                QCOMPARE(PowerReadACValueIndex(nullptr, &copy, &processorSubgroup,
+                                               &processorMaximum, &ac),
+                         DWORD(ERROR_SUCCESS));
+                QCOMPARE(PowerReadDCValueIndex(nullptr, &copy, &processorSubgroup,
+                                               &processorMaximum, &dc),
+                         DWORD(ERROR_SUCCESS));
+                QCOMPARE(ac, DWORD(80));
+                QCOMPARE(dc, DWORD(60));
+                QCOMPARE(timesOf(copy), userTimes);
+            } else {
+                // No second scheme of the program's; the leftover still goes at the end.
+                QCOMPARE(schemesNamed(u"Solvane"), std::vector<GUID>{leftover});
+                QCOMPARE(sim::activePowerScheme(), leftActive ? leftover : mine);
+            }
+        }
+        QCOMPARE(timesOf(mine), userTimes);
+        QCOMPARE(sim::activePowerScheme(), mine);
+        QVERIFY(schemesNamed(u"Solvane").empty());
+    }
+
+    // The user may switch to another plan in Power Options and delete the program's: the next
+    // apply makes it again, from the user's scheme of init.
+    void ownSchemeDeletedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("applies");
+        QTest::newRow("made again") << QString() << true;
+        QTest::newRow("the copy refused") << "PowerDuplicateScheme" << false;
+        QTest::newRow("the schemes not enumerated") << "PowerEnumerate" << false;
+    }
+
+    void ownSchemeDeletedMeanwhile()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, applies);
+        Win32PowerSettings power;
+        QVERIFY(power.init());
+        power.setMonitorTimeout(5);
+        QVERIFY(power.apply());
+        const GUID first = sim::activePowerScheme();
+        QCOMPARE(PowerSetActiveScheme(nullptr, &highPerformance), DWORD(ERROR_SUCCESS));
+        QCOMPARE(PowerDeleteScheme(nullptr, &first), DWORD(ERROR_SUCCESS));
+
+        power.setMonitorTimeout(7);
+        sim::setFailing(qPrintable(failing), !failing.isEmpty());
+        QCOMPARE(power.apply(), applies);
+        sim::clearFailures();
+        QVERIFY(DialogSeam::shownMessages().isEmpty());
+        if (!applies) {
+            QVERIFY(schemesNamed(u"Solvane").empty());
+            QCOMPARE(sim::activePowerScheme(), highPerformance);
+            return;
+        }
+        const GUID again = sim::activePowerScheme();
+        QCOMPARE(schemesNamed(u"Solvane"), std::vector<GUID>{again});
+        Times expected = timesOf(balanced);
+        expected[0] = expected[1] = 7 * 60;
+        QCOMPARE(timesOf(again), expected);
+        QCOMPARE(appliedTimes(), expected);
+        QVERIFY(power.restore());
+        QCOMPARE(sim::activePowerScheme(), balanced);
+        QVERIFY(schemesNamed(u"Solvane").empty());
     }
 
     void usableThroughTheService()
