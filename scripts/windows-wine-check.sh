@@ -4,7 +4,7 @@
 # included, in a temporary folder, inside Xvfb with trayer as the tray; tests/e2e/wine_program.py
 # checks what it does. Wine's own powrprof.dll implements none of the power-scheme functions, so
 # the run puts the power-scheme double of tests/wine beside the program (never part of what a
-# user installs).
+# user installs), and its user picks a plan with that double's set_active_scheme.exe.
 #   ./scripts/windows-wine-check.sh [--build-qt]
 # Qt for Windows is SOLVANE_QT_WINDOWS (a folder, or a .tar.xz of one), else
 # ../shared/windows/qt-6.4.2-mingw-w64-x86_64.tar.xz beside the repository, else with --build-qt
@@ -141,17 +141,22 @@ if ! { cmake -S tests/wine -B "$dll_build" "${cross_options[@]}" &&
     cat "$build/powrprof.log"
     fail "the run's powrprof.dll did not build (above)."
 fi
-[ -f "$dll_build/powrprof.dll" ] || fail "the tests/wine build gave no powrprof.dll."
+for file in powrprof.dll set_active_scheme.exe; do
+    [ -f "$dll_build/$file" ] || fail "the tests/wine build gave no $file."
+done
 
-# The run: the program as deployed, with the run's powrprof.dll beside it.
+# The run: the program as deployed, with the run's powrprof.dll beside it; the tool by which
+# the run's user picks a power plan in a folder of its own, with a copy of that dll.
 run=$build/run
 rm -rf "$run"
-mkdir -p "$run"
+mkdir -p "$run/tools"
 cp -r "$deploy" "$run/program"
 cp "$dll_build/powrprof.dll" "$run/program/"
+cp "$dll_build/powrprof.dll" "$dll_build/set_active_scheme.exe" "$run/tools/"
 key=$(sed -n 's/^SOLVANE_STORE_KEY_HEX:[A-Z]*=//p' "$program_build/CMakeCache.txt")
 echo "Windows Wine check: built and deployed in $((SECONDS - start)) s; the run under Wine:"
-if ! python3 tests/e2e/wine_program.py "$run/program" "$run" tests/wine "$key"; then
+if ! python3 tests/e2e/wine_program.py "$run/program" "$run" tests/wine "$key" \
+    "$run/tools/set_active_scheme.exe"; then
     fail "the Windows program under Wine (above; screenshots and logs in $run)."
 fi
 echo "Windows Wine check: passed in $((SECONDS - start)) s (screenshots and logs in $run)."

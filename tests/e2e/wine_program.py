@@ -4,11 +4,12 @@ own home folder in a temporary folder, Xvfb with trayer as the system tray, a co
 on 127.0.0.1, and the power schemes kept by the run's own powrprof.dll in the prefix (read back
 with tests/wine/power_state.py). Run by scripts/windows-wine-check.sh:
 
-    wine_program.py PROGRAM_DIR RUN_DIR POWER_TOOLS_DIR STORE_KEY_HEX
+    wine_program.py PROGRAM_DIR RUN_DIR POWER_TOOLS_DIR STORE_KEY_HEX SET_ACTIVE_SCHEME_EXE
 
 PROGRAM_DIR holds Solvane2.exe as deployed, with the run's powrprof.dll beside it; RUN_DIR gets
-the screenshots and the logs. Every check prints "ok" or "FAIL" with what it saw; the exit code
-is 1 when one failed."""
+the screenshots and the logs; SET_ACTIVE_SCHEME_EXE, beside a copy of that powrprof.dll, is how
+the run's user picks a power plan. Every check prints "ok" or "FAIL" with what it saw; the exit
+code is 1 when one failed."""
 
 import base64
 import hashlib
@@ -29,11 +30,14 @@ from e2e_harness import (BALANCED, HIDE_AREA, MAIN_SIZE, MAIN_TITLE,  # noqa: E4
                          failures, figure_change, finish, geometry, grew_left, log, run, spawn,
                          start_display, stop_children, visible_windows, wait_until, xdotool)
 
-PROGRAM_DIR, RUN_DIR, POWER_TOOLS, STORE_KEY_HEX = sys.argv[1:5]
+PROGRAM_DIR, RUN_DIR, POWER_TOOLS, STORE_KEY_HEX, SET_ACTIVE_SCHEME = sys.argv[1:6]
 PROGRAM = os.path.join(PROGRAM_DIR, "Solvane2.exe")
 
 SPLASH_TITLE = "^Solvane2$"
 PROGRAM_SCHEME = "Solvane"
+# The plan the user picks before the killed run: not Balanced, which a run that finds its own
+# scheme left active falls back to when it remembers none.
+HIGH_PERFORMANCE = "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c"
 # The account of the sign-in, and the figures the test server gives back.
 USER = "wineuser"
 PASSWORD = "Wine-s3cret"
@@ -123,6 +127,17 @@ def describe(state):
                                             ", ".join(sorted(names.values())))
 
 
+def pick_scheme(scheme):
+    """The user makes `scheme` active while no copy of the program runs, as in Power Options:
+    through PowerSetActiveScheme of the run's powrprof.dll."""
+    code = wine(SET_ACTIVE_SCHEME, scheme)
+    state = power()
+    check(code == 0 and state[0] == scheme and PROGRAM_SCHEME not in state[1].values(),
+          "the user makes %s active between runs" % state[1].get(scheme, scheme),
+          "set_active_scheme.exe ended with code %d (its output in wine-tools.log); %s"
+          % (code, describe(state)))
+
+
 # --- the settings store: the registry values, enciphered as the program does ------------------
 
 def cipher(data, decipher):
@@ -141,6 +156,12 @@ def decipher_text(stored):
     data = stored.encode("latin-1")
     data += b"\0" * (-len(data) % 16)
     return cipher(data, True).split(b"\0")[0].decode("latin-1") if data else ""
+
+
+def decipher_value(stored):
+    """A value of the store deciphered; None when it holds a character that no cipher byte
+    gives."""
+    return decipher_text(stored) if all(ord(c) < 256 for c in stored) else None
 
 
 def store_server(host, port):
@@ -471,10 +492,25 @@ def check_store(port):
         if stored is None:
             check(False, 'the settings store holds "%s"' % name, "values: %s" % sorted(values))
             continue
-        readable = decipher_text(stored) if all(ord(c) < 256 for c in stored) else None
+        readable = decipher_value(stored)
         check(stored != plain and readable == plain,
               'the settings store holds "%s" enciphered (%r)' % (name, plain),
               "stored %r, deciphered %r" % (stored, readable))
+
+
+def check_remembered_scheme(scheme):
+    """The store's "userScheme", enciphered, deciphers to `scheme`'s GUID, in either form that
+    the program reads back (with braces or without, in either case)."""
+    values = read_store() or {}
+    stored = values.get("userScheme")
+    readable = decipher_value(stored) if stored is not None else None
+    remembered = (readable or "").lower()
+    if remembered.startswith("{") and remembered.endswith("}"):
+        remembered = remembered[1:-1]
+    check(stored is not None and stored != readable and remembered == scheme,
+          'the settings store remembers the user\'s scheme in "userScheme", enciphered (%s)'
+          % scheme, "stored %r, deciphered %r" % (stored, readable) if stored is not None
+          else "no userScheme; values: %s" % sorted(values))
 
 
 def check_settings_file():
@@ -570,7 +606,12 @@ def main():
         kill(program)
         users_scheme_back("after the system's close", user_scheme)
 
-    # kill -9 leaves the program's scheme active; the next run's Exit brings the user's back.
+    # The user's plan from here on is High performance; the run to be killed starts with it.
+    user_scheme = HIGH_PERFORMANCE
+    pick_scheme(user_scheme)
+
+    # kill -9 leaves the program's scheme active; the next run's Exit brings the user's back,
+    # the one that the killed run remembered in the store.
     program = start_program()
     window = wait_for_main_window(program)
     if check(window is not None, "the run to be killed shows the main window"):
@@ -578,6 +619,7 @@ def main():
         state = power()
         check(state[1].get(state[0]) == PROGRAM_SCHEME,
               "after kill -9 the program's scheme is still active", describe(state))
+        check_remembered_scheme(user_scheme)
         program = start_program()
         window = wait_for_main_window(program)
         if check(window is not None, "the run after kill -9 shows the main window"):
