@@ -19,7 +19,8 @@ struct MonitorMm
 
 // The monitors that EnumDisplayMonitors delivers, in order, named \\.\DISPLAY1,
 // \\.\DISPLAY2, ... (GetMonitorInfoW, CreateDCW); the first is the primary, which
-// GetDeviceCaps answers for the screen's device context.
+// GetDeviceCaps answers for the screen's device context, also in EnumDisplayMonitors'
+// callbacks, which get that context. A monitor's own (CreateDCW) measures that monitor.
 void setMonitors(const std::vector<MonitorMm> &monitors);
 // What GetSystemMetrics(SM_CMONITORS) reports; -1 (the default) follows the
 // number of monitors given to setMonitors.

@@ -42,9 +42,8 @@ struct Dc
 {
     enum Kind
     {
-        Screen,   // GetDC's, given back with ReleaseDC
-        Created,  // CreateDCW's, given back with DeleteDC
-        Callback, // EnumDisplayMonitors', for one callback
+        Screen,  // GetDC's, given back with ReleaseDC
+        Created, // CreateDCW's, given back with DeleteDC
     };
     Kind kind;
     int monitor; // -1: the whole desktop, which measures the primary (first) monitor
@@ -224,20 +223,23 @@ BOOL WINAPI EnumDisplayMonitors(HDC dc, LPCRECT, MONITORENUMPROC callback, LPARA
 {
     if (failing("EnumDisplayMonitors"))
         return FALSE;
-    if (!callback || (dc && hw().dcs.count(dc) == 0)) {
+    const auto given = dc ? hw().dcs.find(dc) : hw().dcs.end();
+    if (!callback || (dc && given == hw().dcs.end())) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A monitor's own context covers that monitor alone; the desktop's, all of them.
+    const int only = dc ? given->second.monitor : -1;
     // Copied: the callback may call back into the stand-in.
     const std::vector<sim::MonitorMm> list = monitors();
     for (std::size_t i = 0; i < list.size(); ++i) {
+        if (only >= 0 && i != static_cast<std::size_t>(only))
+            continue;
         RECT rect{0, 0, 0, 0};
-        // With a device context, each monitor gets one of its own for the callback's span.
-        HDC monitorDc = dc ? newDc(Dc::Callback, static_cast<int>(i)) : nullptr;
-        const BOOL more = callback(monitorHandle(i), monitorDc, &rect, data);
-        if (monitorDc)
-            hw().dcs.erase(monitorDc);
-        if (!more)
+        // As on Windows, the callback gets the caller's own context (there with its clipping
+        // and colours set for the monitor), so it still measures what the caller's does; none
+        // when the caller gave none.
+        if (!callback(monitorHandle(i), dc, &rect, data))
             break;
     }
     return TRUE;
@@ -460,10 +462,7 @@ void clearCpuid()
 
 int openDeviceContexts()
 {
-    int n = 0;
-    for (const auto &dc : hw().dcs)
-        n += dc.second.kind == Dc::Callback ? 0 : 1;
-    return n;
+    return static_cast<int>(hw().dcs.size());
 }
 
 int openDriveHandles()

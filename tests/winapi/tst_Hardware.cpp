@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+Q_DECLARE_METATYPE(std::vector<sim::MonitorMm>)
+
 namespace {
 
 struct Seen
@@ -20,6 +22,7 @@ struct Seen
     std::vector<HMONITOR> monitors;
     std::vector<HDC> dcs;
     std::vector<int> widths;
+    std::vector<int> heights;
     int stopAfter = -1;
 };
 
@@ -29,6 +32,7 @@ BOOL CALLBACK collect(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data)
     seen->monitors.push_back(monitor);
     seen->dcs.push_back(dc);
     seen->widths.push_back(GetDeviceCaps(dc, HORZSIZE));
+    seen->heights.push_back(GetDeviceCaps(dc, VERTSIZE));
     if (!rect)
         return FALSE;
     return seen->stopAfter < 0 || static_cast<int>(seen->dcs.size()) < seen->stopAfter;
@@ -133,9 +137,9 @@ private slots:
         Seen seen;
         QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&seen)),
                  TRUE);
-        QCOMPARE(seen.widths, (std::vector<int>{338, 376, 930}));
-        // Each monitor's context lives only for its callback.
-        QCOMPARE(GetDeviceCaps(seen.dcs.at(0), HORZSIZE), 0);
+        QCOMPARE(seen.monitors.size(), std::size_t(3));
+        // Each callback gets the caller's own context.
+        QCOMPARE(seen.dcs, (std::vector<HDC>{screen, screen, screen}));
 
         Seen stopped;
         stopped.stopAfter = 2;
@@ -154,6 +158,62 @@ private slots:
         QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&released)),
                  FALSE);
         QVERIFY(released.dcs.empty());
+    }
+
+    void monitorContexts_data()
+    {
+        QTest::addColumn<std::vector<sim::MonitorMm>>("monitors");
+        using M = std::vector<sim::MonitorMm>;
+        QTest::newRow("no monitor") << M{};
+        QTest::newRow("one") << M{{338, 270}};
+        QTest::newRow("27 inch primary, 13 inch second") << M{{598, 336}, {294, 165}};
+        QTest::newRow("13 inch primary, 27 inch second") << M{{294, 165}, {598, 336}};
+        QTest::newRow("three") << threeMonitors;
+    }
+    void monitorContexts()
+    {
+        QFETCH(std::vector<sim::MonitorMm>, monitors);
+        sim::setMonitors(monitors);
+        const int open = sim::openDeviceContexts();
+        HDC screen = GetDC(nullptr);
+        Seen seen;
+        QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&seen)),
+                 TRUE);
+        QCOMPARE(seen.monitors.size(), monitors.size());
+        // The callback's context measures the primary, whichever monitor it is called for.
+        const sim::MonitorMm primary = monitors.empty() ? sim::MonitorMm{0, 0} : monitors.front();
+        QCOMPARE(seen.widths, std::vector<int>(monitors.size(), primary.width));
+        QCOMPARE(seen.heights, std::vector<int>(monitors.size(), primary.height));
+
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            // The monitor's own context, from its device name, measures that monitor.
+            MONITORINFOEXW info;
+            std::memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
+            QCOMPARE(GetMonitorInfoW(seen.monitors.at(i), &info), TRUE);
+            HDC own = CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr);
+            QVERIFY(own);
+            QCOMPARE(GetDeviceCaps(own, HORZSIZE), monitors.at(i).width);
+            QCOMPARE(GetDeviceCaps(own, VERTSIZE), monitors.at(i).height);
+            QCOMPARE(sim::openDeviceContexts(), open + 2);
+
+            // Over it, the enumeration reaches that monitor alone.
+            Seen mine;
+            QCOMPARE(EnumDisplayMonitors(own, nullptr, collect, reinterpret_cast<LPARAM>(&mine)),
+                     TRUE);
+            QCOMPARE(mine.monitors, (std::vector<HMONITOR>{seen.monitors.at(i)}));
+            QCOMPARE(mine.dcs, (std::vector<HDC>{own}));
+            QCOMPARE(mine.widths, (std::vector<int>{monitors.at(i).width}));
+
+            QCOMPARE(DeleteDC(own), TRUE);
+            QCOMPARE(sim::openDeviceContexts(), open + 1);
+        }
+        // The name after the last monitor's is nobody's.
+        const std::wstring unknown =
+            QStringLiteral("\\\\.\\DISPLAY%1").arg(monitors.size() + 1).toStdWString();
+        QCOMPARE(CreateDCW(L"DISPLAY", unknown.c_str(), nullptr, nullptr), HDC(nullptr));
+        QCOMPARE(ReleaseDC(nullptr, screen), 1);
+        QCOMPARE(sim::openDeviceContexts(), open);
     }
 
     void monitorInfo_data()
@@ -241,24 +301,25 @@ private slots:
         QFETCH(QString, device);
         QFETCH(int, measures);
         sim::setMonitors(threeMonitors);
+        const int open = sim::openDeviceContexts();
         std::wstring driverText;
         std::wstring deviceText;
         HDC dc = CreateDCW(wideOrNull(driver, driverText), wideOrNull(device, deviceText), nullptr,
                            nullptr);
         QCOMPARE(dc != nullptr, measures >= 0);
         if (!dc) {
-            QCOMPARE(sim::openDeviceContexts(), 0);
+            QCOMPARE(sim::openDeviceContexts(), open);
             return;
         }
         const sim::MonitorMm &m = threeMonitors.at(std::size_t(measures));
         QCOMPARE(GetDeviceCaps(dc, HORZSIZE), m.width);
         QCOMPARE(GetDeviceCaps(dc, VERTSIZE), m.height);
-        QCOMPARE(sim::openDeviceContexts(), 1);
+        QCOMPARE(sim::openDeviceContexts(), open + 1);
         // CreateDCW's context is given back with DeleteDC only.
         QCOMPARE(ReleaseDC(nullptr, dc), 0);
-        QCOMPARE(sim::openDeviceContexts(), 1);
+        QCOMPARE(sim::openDeviceContexts(), open + 1);
         QCOMPARE(DeleteDC(dc), TRUE);
-        QCOMPARE(sim::openDeviceContexts(), 0);
+        QCOMPARE(sim::openDeviceContexts(), open);
         QCOMPARE(DeleteDC(dc), FALSE);
         QCOMPARE(GetDeviceCaps(dc, HORZSIZE), 0);
     }
