@@ -17,8 +17,10 @@ struct MonitorMm
     int height; // VERTSIZE
 };
 
-// The monitors that EnumDisplayMonitors delivers, in order; the first is also
-// what GetDeviceCaps answers for the screen's device context.
+// The monitors that EnumDisplayMonitors delivers, in order, named \\.\DISPLAY1,
+// \\.\DISPLAY2, ... (GetMonitorInfoW, CreateDCW); the first is the primary, which
+// GetDeviceCaps answers for the screen's device context, also in EnumDisplayMonitors'
+// callbacks, which get that context. A monitor's own (CreateDCW) measures that monitor.
 void setMonitors(const std::vector<MonitorMm> &monitors);
 // What GetSystemMetrics(SM_CMONITORS) reports; -1 (the default) follows the
 // number of monitors given to setMonitors.
@@ -42,8 +44,8 @@ void setCpuBrand(const QByteArray &brand);
 // Removes every CPUID leaf: leaf 0x80000000 answers 0, no brand leaves.
 void clearCpuid();
 
-// Device contexts from GetDC not yet released, and drive handles not yet
-// closed, so tests can see that every one is given back.
+// Device contexts from GetDC not yet released and from CreateDCW not yet deleted,
+// and drive handles not yet closed, so tests can see that every one is given back.
 int openDeviceContexts();
 int openDriveHandles();
 

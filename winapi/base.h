@@ -86,6 +86,7 @@ inline bool operator!=(const GUID &a, const GUID &b)
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_NOT_ALL_ASSIGNED 1300L
+#define ERROR_INVALID_MONITOR_HANDLE 1461L
 
 DWORD WINAPI GetLastError();
 void WINAPI SetLastError(DWORD error);

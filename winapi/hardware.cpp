@@ -37,14 +37,25 @@ struct SimHardware
     std::uint64_t sleptMs = 0;
 };
 
+// A device context and what it measures.
+struct Dc
+{
+    enum Kind
+    {
+        Screen,  // GetDC's, given back with ReleaseDC
+        Created, // CreateDCW's, given back with DeleteDC
+    };
+    Kind kind;
+    int monitor; // -1: the whole desktop, which measures the primary (first) monitor
+};
+
 struct Hardware
 {
     SimHardware sim;
     // The host's monitors, read again at each GetDC of the screen, so that the
     // enumeration and SM_CMONITORS always come from one list.
     std::optional<std::vector<sim::MonitorMm>> hostMonitors;
-    // Device contexts: the screen (monitor -1) or one monitor's.
-    std::map<HDC, int> dcs;
+    std::map<HDC, Dc> dcs;
     std::uintptr_t nextDc = 0x1000;
 };
 
@@ -75,13 +86,61 @@ const std::vector<sim::MonitorMm> &monitors()
     return *h.hostMonitors;
 }
 
-HDC newDc(int monitor)
+HDC newDc(Dc::Kind kind, int monitor)
 {
     Hardware &h = hw();
     HDC dc = reinterpret_cast<HDC>(h.nextDc);
     h.nextDc += 4;
-    h.dcs[dc] = monitor;
+    h.dcs[dc] = Dc{kind, monitor};
     return dc;
+}
+
+// Frees a device context of the given kind; false when dc is none of that kind.
+bool freeDc(HDC dc, Dc::Kind kind)
+{
+    const auto it = hw().dcs.find(dc);
+    if (it == hw().dcs.end() || it->second.kind != kind)
+        return false;
+    hw().dcs.erase(it);
+    return true;
+}
+
+// Display devices and monitors are both named "\\.\DISPLAY<n>", counted from 1.
+QString displayName(std::size_t index)
+{
+    return QStringLiteral("\\\\.\\DISPLAY%1").arg(index + 1);
+}
+
+HMONITOR monitorHandle(std::size_t index)
+{
+    return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1) * 16);
+}
+
+// The index of the monitor that a handle names, or -1.
+int monitorIndex(HMONITOR monitor)
+{
+    const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(monitor);
+    if (value == 0 || value % 16 != 0 || value / 16 > monitors().size())
+        return -1;
+    return static_cast<int>(value / 16 - 1);
+}
+
+// The index of the monitor whose device name this is (in any case, as Windows), or -1.
+int monitorNamed(LPCWSTR name)
+{
+    const QString text = QString::fromWCharArray(name);
+    for (std::size_t i = 0; i < monitors().size(); ++i) {
+        if (text.compare(displayName(i), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Copies text into a field of capacity characters, cut to fit, zero-filled behind it.
+void copyText(const QString &text, WCHAR *out, int capacity)
+{
+    std::fill(out, out + capacity, WCHAR(0));
+    text.left(capacity - 1).toWCharArray(out);
 }
 
 // A physical drive opened by CreateFileW.
@@ -135,13 +194,8 @@ BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD devNum, PDISPLAY_DEVICEW d
     const DWORD cb = displayDevice->cb;
     std::memset(displayDevice, 0, sizeof(DISPLAY_DEVICEW));
     displayDevice->cb = cb;
-    const auto copy = [](const QString &text, WCHAR *out, int capacity) {
-        const QString cut = text.left(capacity - 1);
-        const int n = cut.toWCharArray(out);
-        out[std::min(n, capacity - 1)] = 0;
-    };
-    copy(QStringLiteral("\\\\.\\DISPLAY%1").arg(devNum + 1), displayDevice->DeviceName, 32);
-    copy(adapters.at(static_cast<int>(devNum)), displayDevice->DeviceString, 128);
+    copyText(displayName(devNum), displayDevice->DeviceName, 32);
+    copyText(adapters.at(static_cast<int>(devNum)), displayDevice->DeviceString, 128);
     return TRUE;
 }
 
@@ -154,38 +208,93 @@ HDC WINAPI GetDC(HWND window)
         return nullptr;
     if (!simulated())
         hw().hostMonitors = readHostMonitors();
-    return newDc(-1);
+    return newDc(Dc::Screen, -1);
 }
 
 int WINAPI ReleaseDC(HWND, HDC dc)
 {
     if (failing("ReleaseDC"))
         return 0;
-    return hw().dcs.erase(dc) == 1 ? 1 : 0;
+    // A device context of CreateDCW's is not given back here, but with DeleteDC.
+    return freeDc(dc, Dc::Screen) ? 1 : 0;
 }
 
 BOOL WINAPI EnumDisplayMonitors(HDC dc, LPCRECT, MONITORENUMPROC callback, LPARAM data)
 {
     if (failing("EnumDisplayMonitors"))
         return FALSE;
-    if (!callback || (dc && hw().dcs.count(dc) == 0)) {
+    const auto given = dc ? hw().dcs.find(dc) : hw().dcs.end();
+    if (!callback || (dc && given == hw().dcs.end())) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // A monitor's own context covers that monitor alone; the desktop's, all of them.
+    const int only = dc ? given->second.monitor : -1;
     // Copied: the callback may call back into the stand-in.
     const std::vector<sim::MonitorMm> list = monitors();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        HMONITOR monitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(i + 1) * 16);
+        if (only >= 0 && i != static_cast<std::size_t>(only))
+            continue;
         RECT rect{0, 0, 0, 0};
-        // With a device context, each monitor gets one of its own for the callback's span.
-        HDC monitorDc = dc ? newDc(static_cast<int>(i)) : nullptr;
-        const BOOL more = callback(monitor, monitorDc, &rect, data);
-        if (monitorDc)
-            hw().dcs.erase(monitorDc);
-        if (!more)
+        // As on Windows, the callback gets the caller's own context (there with its clipping
+        // and colours set for the monitor), so it still measures what the caller's does; none
+        // when the caller gave none.
+        if (!callback(monitorHandle(i), dc, &rect, data))
             break;
     }
     return TRUE;
+}
+
+BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info)
+{
+    if (failing("GetMonitorInfoW"))
+        return FALSE;
+    const int index = monitorIndex(monitor);
+    if (index < 0) {
+        SetLastError(ERROR_INVALID_MONITOR_HANDLE);
+        return FALSE;
+    }
+    // cbSize tells the two structures apart; any other size is refused.
+    if (!info || (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    info->rcMonitor = RECT{0, 0, 0, 0};
+    info->rcWork = RECT{0, 0, 0, 0};
+    info->dwFlags = index == 0 ? MONITORINFOF_PRIMARY : 0;
+    if (info->cbSize == sizeof(MONITORINFOEXW))
+        copyText(displayName(static_cast<std::size_t>(index)),
+                 static_cast<LPMONITORINFOEXW>(info)->szDevice, CCHDEVICENAME);
+    return TRUE;
+}
+
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *devMode)
+{
+    if (failing("CreateDCW"))
+        return nullptr;
+    // Displays only, in their current mode: the driver is DISPLAY or a monitor's device
+    // name, and the device none (DISPLAY alone: the desktop) or that same monitor's name.
+    if (!driver || devMode)
+        return nullptr;
+    const bool display =
+        QString::fromWCharArray(driver).compare(QLatin1String("DISPLAY"), Qt::CaseInsensitive) == 0;
+    const int named = display ? -1 : monitorNamed(driver);
+    if (!display && named < 0)
+        return nullptr;
+    if (!device)
+        return newDc(Dc::Created, named);
+    const int monitor = monitorNamed(device);
+    if (monitor < 0 || (!display && monitor != named))
+        return nullptr;
+    return newDc(Dc::Created, monitor);
+}
+
+BOOL WINAPI DeleteDC(HDC dc)
+{
+    if (failing("DeleteDC"))
+        return FALSE;
+    // GetDC's device contexts are given back with ReleaseDC, not here.
+    return freeDc(dc, Dc::Created) ? TRUE : FALSE;
 }
 
 int WINAPI GetDeviceCaps(HDC dc, int index)
@@ -196,8 +305,8 @@ int WINAPI GetDeviceCaps(HDC dc, int index)
     if (it == hw().dcs.end())
         return 0;
     const std::vector<sim::MonitorMm> &list = monitors();
-    // The screen's context measures the primary (first) monitor.
-    const std::size_t monitor = it->second < 0 ? 0 : static_cast<std::size_t>(it->second);
+    const int measured = it->second.monitor;
+    const std::size_t monitor = measured < 0 ? 0 : static_cast<std::size_t>(measured);
     if (monitor >= list.size())
         return 0;
     switch (index) {
@@ -353,10 +462,7 @@ void clearCpuid()
 
 int openDeviceContexts()
 {
-    int n = 0;
-    for (const auto &dc : hw().dcs)
-        n += dc.second < 0 ? 1 : 0;
-    return n;
+    return static_cast<int>(hw().dcs.size());
 }
 
 int openDriveHandles()

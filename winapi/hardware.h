@@ -39,6 +39,31 @@ typedef DISPLAY_DEVICEW *PDISPLAY_DEVICEW;
 
 typedef BOOL(CALLBACK *MONITORENUMPROC)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
 
+#define CCHDEVICENAME 32
+#define MONITORINFOF_PRIMARY 0x00000001
+
+// The stand-in has no pixel geometry: both rectangles come back empty.
+struct MONITORINFO
+{
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+typedef MONITORINFO *LPMONITORINFO;
+
+// szDevice is the monitor's display device name, "\\.\DISPLAY1" and so on. Its size
+// depends on the width of WCHAR: always write sizeof.
+struct MONITORINFOEXW : MONITORINFO
+{
+    WCHAR szDevice[CCHDEVICENAME];
+};
+typedef MONITORINFOEXW *LPMONITORINFOEXW;
+
+// Display modes are not modelled: CreateDCW takes only a null one.
+struct _devicemodeW;
+typedef struct _devicemodeW DEVMODEW;
+
 #define HORZSIZE 4
 #define VERTSIZE 6
 #define SM_CMONITORS 80
@@ -51,6 +76,9 @@ BOOL WINAPI EnumDisplayDevicesW(LPCWSTR device, DWORD devNum, PDISPLAY_DEVICEW d
 HDC WINAPI GetDC(HWND window);
 int WINAPI ReleaseDC(HWND window, HDC dc);
 BOOL WINAPI EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
+BOOL WINAPI GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW *devMode);
+BOOL WINAPI DeleteDC(HDC dc);
 int WINAPI GetDeviceCaps(HDC dc, int index);
 int WINAPI GetSystemMetrics(int index);
 void WINAPI Sleep(DWORD milliseconds);

@@ -131,10 +131,26 @@ bool Win32HwInfo::enumerateMonitors(QString &text)
     return true;
 }
 
-BOOL CALLBACK Win32HwInfo::monitorEnumCallback(HMONITOR, HDC dc, LPRECT, LPARAM data)
+BOOL CALLBACK Win32HwInfo::monitorEnumCallback(HMONITOR monitor, HDC dc, LPRECT, LPARAM data)
 {
-    reinterpret_cast<QList<int> *>(data)->append(monitorDiagonal(dc));
+    // The callback's context is the caller's, which measures the primary monitor whichever
+    // monitor it is set for: each monitor is measured on a context of its own where one can be
+    // made, else on that one.
+    HDC own = createMonitorDC(monitor);
+    reinterpret_cast<QList<int> *>(data)->append(monitorDiagonal(own ? own : dc));
+    if (own)
+        DeleteDC(own);
     return TRUE;
+}
+
+HDC Win32HwInfo::createMonitorDC(HMONITOR monitor)
+{
+    MONITORINFOEXW info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return nullptr;
+    return CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr);
 }
 
 int Win32HwInfo::monitorDiagonal(HDC dc)

@@ -24,6 +24,9 @@ private:
     static int monitorDiagonal(HDC dc);
     bool enumerateMonitors(QString &text);
     static BOOL CALLBACK monitorEnumCallback(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
+    // A device context of the monitor's own, from its device name, for DeleteDC; null when
+    // none can be made.
+    static HDC createMonitorDC(HMONITOR monitor);
     void describeMonitors(const QList<int> &diagonals, QString &text);
     int countDrives(int limit);
 };

@@ -47,6 +47,7 @@ private slots:
     void init() { sim::enable(); }
     void cleanup()
     {
+        // Whatever path a test took, every device context and drive handle is given back.
         QCOMPARE(sim::openDeviceContexts(), 0);
         QCOMPARE(sim::openDriveHandles(), 0);
         sim::disable();
@@ -82,28 +83,48 @@ private slots:
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("high");
         QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<QByteArray>("failing");
 
         using M = std::vector<sim::MonitorMm>;
-        QTest::newRow("one 17 inch")
-            << M{{338, 270}} << -1 << "1 monitor(s) measuring 17\" " << 2 << 36 << 0;
-        QTest::newRow("17 and 19") << M{{338, 270}, {376, 301}} << -1
-                                   << "2 monitor(s) measuring 17\" / 19\" " << 4 << 72 << 0;
-        QTest::newRow("14.96 rounds to 15")
-            << M{{304, 228}} << -1 << "1 monitor(s) measuring 15\" " << 2 << 30 << 0;
+        QTest::newRow("one 17 inch") << M{{338, 270}} << -1 << "1 monitor(s) measuring 17\" " << 2
+                                     << 36 << 0 << QByteArray();
+        QTest::newRow("17 and 19")
+            << M{{338, 270}, {376, 301}} << -1 << "2 monitor(s) measuring 17\" / 19\" " << 4 << 72
+            << 0 << QByteArray();
+        QTest::newRow("14.96 rounds to 15") << M{{304, 228}} << -1 << "1 monitor(s) measuring 15\" "
+                                            << 2 << 30 << 0 << QByteArray();
         QTest::newRow("12 inch") << M{{240, 180}} << -1 << "1 monitor(s) measuring 12\" " << 2 << 25
-                                 << 0;
-        QTest::newRow("42 inch after 17") << M{{338, 270}, {930, 523}} << -1
-                                          << "2 monitor(s) measuring 17\" / 42\" " << 2 << 36 << 0;
-        QTest::newRow("42 inch before 17") << M{{930, 523}, {338, 270}} << -1
-                                           << "2 monitor(s) measuring 42\" / 17\" " << 2 << 36 << 0;
+                                 << 0 << QByteArray();
+        QTest::newRow("27 inch primary beside 13 inch")
+            << M{{598, 336}, {294, 165}} << -1 << "2 monitor(s) measuring 27\" / 13\" " << 5 << 115
+            << 0 << QByteArray();
+        QTest::newRow("13 inch primary beside 27 inch")
+            << M{{294, 165}, {598, 336}} << -1 << "2 monitor(s) measuring 13\" / 27\" " << 5 << 115
+            << 0 << QByteArray();
+        QTest::newRow("42 inch after 17")
+            << M{{338, 270}, {930, 523}} << -1 << "2 monitor(s) measuring 17\" / 42\" " << 2 << 36
+            << 0 << QByteArray();
+        QTest::newRow("42 inch before 17")
+            << M{{930, 523}, {338, 270}} << -1 << "2 monitor(s) measuring 42\" / 17\" " << 2 << 36
+            << 0 << QByteArray();
         QTest::newRow("size unknown")
-            << M{{0, 0}} << -1 << "1 monitor(s) measuring 0\" " << 0 << 0 << 0;
-        QTest::newRow("headless") << M{} << -1 << "0 monitor(s) measuring " << 0 << 0 << 0;
+            << M{{0, 0}} << -1 << "1 monitor(s) measuring 0\" " << 0 << 0 << 0 << QByteArray();
+        QTest::newRow("headless") << M{} << -1 << "0 monitor(s) measuring " << 0 << 0 << 0
+                                  << QByteArray();
         QTest::newRow("Windows counts one more")
-            << M{{338, 270}} << 2 << "1 monitor(s) measuring 17\" " << 2 << 36 << 30000;
+            << M{{338, 270}} << 2 << "1 monitor(s) measuring 17\" " << 2 << 36 << 30000
+            << QByteArray();
         QTest::newRow("Windows counts fewer")
             << M{{338, 270}, {376, 301}} << 1 << "2 monitor(s) measuring 17\" / 19\" " << 4 << 72
-            << 0;
+            << 0 << QByteArray();
+        // Without a context of its own, each monitor reads as the callback's context measures
+        // it: as the primary.
+        QTest::newRow("no device name")
+            << M{{598, 336}, {294, 165}} << -1 << "2 monitor(s) measuring 27\" / 27\" " << 6 << 180
+            << 0 << QByteArray("GetMonitorInfoW");
+        QTest::newRow("no context of its own")
+            << M{{598, 336}, {294, 165}} << -1 << "2 monitor(s) measuring 27\" / 27\" " << 6 << 180
+            << 0 << QByteArray("CreateDCW");
     }
     void monitors()
     {
@@ -113,8 +134,11 @@ private slots:
         QFETCH(int, low);
         QFETCH(int, high);
         QFETCH(int, waitedMs);
+        QFETCH(QByteArray, failing);
         sim::setMonitors(monitors);
         sim::setReportedMonitorCount(reported);
+        if (!failing.isEmpty())
+            sim::setFailing(failing.constData());
         Win32HwInfo hw;
         QString got;
         QVERIFY(hw.detectMonitors(got));

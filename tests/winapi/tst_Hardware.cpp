@@ -9,22 +9,30 @@
 #include <QTest>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<sim::MonitorMm>)
 
 namespace {
 
 struct Seen
 {
+    std::vector<HMONITOR> monitors;
     std::vector<HDC> dcs;
     std::vector<int> widths;
+    std::vector<int> heights;
     int stopAfter = -1;
 };
 
-BOOL CALLBACK collect(HMONITOR, HDC dc, LPRECT rect, LPARAM data)
+BOOL CALLBACK collect(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data)
 {
     auto *seen = reinterpret_cast<Seen *>(data);
+    seen->monitors.push_back(monitor);
     seen->dcs.push_back(dc);
     seen->widths.push_back(GetDeviceCaps(dc, HORZSIZE));
+    seen->heights.push_back(GetDeviceCaps(dc, VERTSIZE));
     if (!rect)
         return FALSE;
     return seen->stopAfter < 0 || static_cast<int>(seen->dcs.size()) < seen->stopAfter;
@@ -60,6 +68,15 @@ QString deviceString(const DISPLAY_DEVICEW &d)
 {
     return QString::fromWCharArray(d.DeviceString);
 }
+
+// A null text stands for a null pointer.
+const wchar_t *wideOrNull(const QString &text, std::wstring &storage)
+{
+    storage = text.toStdWString();
+    return text.isNull() ? nullptr : storage.c_str();
+}
+
+const std::vector<sim::MonitorMm> threeMonitors = {{338, 270}, {376, 301}, {930, 523}};
 
 } // namespace
 
@@ -104,6 +121,9 @@ private slots:
         QCOMPARE(GetDeviceCaps(screen, HORZSIZE), 338);
         QCOMPARE(GetDeviceCaps(screen, VERTSIZE), 270);
         QCOMPARE(GetDeviceCaps(screen, 8), 0);
+        // GetDC's context is given back with ReleaseDC only.
+        QCOMPARE(DeleteDC(screen), FALSE);
+        QCOMPARE(sim::openDeviceContexts(), 1);
         QCOMPARE(ReleaseDC(nullptr, screen), 1);
         QCOMPARE(ReleaseDC(nullptr, screen), 0);
         QCOMPARE(sim::openDeviceContexts(), 0);
@@ -117,9 +137,9 @@ private slots:
         Seen seen;
         QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&seen)),
                  TRUE);
-        QCOMPARE(seen.widths, (std::vector<int>{338, 376, 930}));
-        // Each monitor's context lives only for its callback.
-        QCOMPARE(GetDeviceCaps(seen.dcs.at(0), HORZSIZE), 0);
+        QCOMPARE(seen.monitors.size(), std::size_t(3));
+        // Each callback gets the caller's own context.
+        QCOMPARE(seen.dcs, (std::vector<HDC>{screen, screen, screen}));
 
         Seen stopped;
         stopped.stopAfter = 2;
@@ -138,6 +158,170 @@ private slots:
         QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&released)),
                  FALSE);
         QVERIFY(released.dcs.empty());
+    }
+
+    void monitorContexts_data()
+    {
+        QTest::addColumn<std::vector<sim::MonitorMm>>("monitors");
+        using M = std::vector<sim::MonitorMm>;
+        QTest::newRow("no monitor") << M{};
+        QTest::newRow("one") << M{{338, 270}};
+        QTest::newRow("27 inch primary, 13 inch second") << M{{598, 336}, {294, 165}};
+        QTest::newRow("13 inch primary, 27 inch second") << M{{294, 165}, {598, 336}};
+        QTest::newRow("three") << threeMonitors;
+    }
+    void monitorContexts()
+    {
+        QFETCH(std::vector<sim::MonitorMm>, monitors);
+        sim::setMonitors(monitors);
+        const int open = sim::openDeviceContexts();
+        HDC screen = GetDC(nullptr);
+        Seen seen;
+        QCOMPARE(EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&seen)),
+                 TRUE);
+        QCOMPARE(seen.monitors.size(), monitors.size());
+        // The callback's context measures the primary, whichever monitor it is called for.
+        const sim::MonitorMm primary = monitors.empty() ? sim::MonitorMm{0, 0} : monitors.front();
+        QCOMPARE(seen.widths, std::vector<int>(monitors.size(), primary.width));
+        QCOMPARE(seen.heights, std::vector<int>(monitors.size(), primary.height));
+
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            // The monitor's own context, from its device name, measures that monitor.
+            MONITORINFOEXW info;
+            std::memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
+            QCOMPARE(GetMonitorInfoW(seen.monitors.at(i), &info), TRUE);
+            HDC own = CreateDCW(L"DISPLAY", info.szDevice, nullptr, nullptr);
+            QVERIFY(own);
+            QCOMPARE(GetDeviceCaps(own, HORZSIZE), monitors.at(i).width);
+            QCOMPARE(GetDeviceCaps(own, VERTSIZE), monitors.at(i).height);
+            QCOMPARE(sim::openDeviceContexts(), open + 2);
+
+            // Over it, the enumeration reaches that monitor alone.
+            Seen mine;
+            QCOMPARE(EnumDisplayMonitors(own, nullptr, collect, reinterpret_cast<LPARAM>(&mine)),
+                     TRUE);
+            QCOMPARE(mine.monitors, (std::vector<HMONITOR>{seen.monitors.at(i)}));
+            QCOMPARE(mine.dcs, (std::vector<HDC>{own}));
+            QCOMPARE(mine.widths, (std::vector<int>{monitors.at(i).width}));
+
+            QCOMPARE(DeleteDC(own), TRUE);
+            QCOMPARE(sim::openDeviceContexts(), open + 1);
+        }
+        // The name after the last monitor's is nobody's.
+        const std::wstring unknown =
+            QStringLiteral("\\\\.\\DISPLAY%1").arg(monitors.size() + 1).toStdWString();
+        QCOMPARE(CreateDCW(L"DISPLAY", unknown.c_str(), nullptr, nullptr), HDC(nullptr));
+        QCOMPARE(ReleaseDC(nullptr, screen), 1);
+        QCOMPARE(sim::openDeviceContexts(), open);
+    }
+
+    void monitorInfo_data()
+    {
+        QTest::addColumn<int>("monitor");
+        QTest::addColumn<int>("monitorsLeft");
+        QTest::addColumn<DWORD>("size");
+        QTest::addColumn<DWORD>("error");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<DWORD>("flags");
+        const DWORD ex = sizeof(MONITORINFOEXW);
+        const DWORD plain = sizeof(MONITORINFO);
+        const DWORD primary = MONITORINFOF_PRIMARY;
+        QTest::newRow("primary") << 0 << 3 << ex << DWORD(0) << "\\\\.\\DISPLAY1" << primary;
+        QTest::newRow("second") << 1 << 3 << ex << DWORD(0) << "\\\\.\\DISPLAY2" << DWORD(0);
+        QTest::newRow("third") << 2 << 3 << ex << DWORD(0) << "\\\\.\\DISPLAY3" << DWORD(0);
+        QTest::newRow("no name in MONITORINFO") << 0 << 3 << plain << DWORD(0) << "" << primary;
+        QTest::newRow("size zero")
+            << 0 << 3 << DWORD(0) << DWORD(ERROR_INVALID_PARAMETER) << "" << DWORD(0);
+        QTest::newRow("size of neither")
+            << 0 << 3 << plain + 4 << DWORD(ERROR_INVALID_PARAMETER) << "" << DWORD(0);
+        QTest::newRow("no monitor")
+            << -1 << 3 << ex << DWORD(ERROR_INVALID_MONITOR_HANDLE) << "" << DWORD(0);
+        QTest::newRow("monitor gone")
+            << 2 << 2 << ex << DWORD(ERROR_INVALID_MONITOR_HANDLE) << "" << DWORD(0);
+    }
+    void monitorInfo()
+    {
+        QFETCH(int, monitor);
+        QFETCH(int, monitorsLeft);
+        QFETCH(DWORD, size);
+        QFETCH(DWORD, error);
+        QFETCH(QString, name);
+        QFETCH(DWORD, flags);
+        sim::setMonitors(threeMonitors);
+        Seen seen;
+        QCOMPARE(EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&seen)),
+                 TRUE);
+        QCOMPARE(seen.monitors.size(), std::size_t(3));
+        sim::setMonitors(std::vector<sim::MonitorMm>(threeMonitors.begin(),
+                                                     threeMonitors.begin() + monitorsLeft));
+        MONITORINFOEXW info;
+        std::memset(&info, 0x55, sizeof info);
+        info.cbSize = size;
+        SetLastError(ERROR_SUCCESS);
+        HMONITOR handle = monitor < 0 ? nullptr : seen.monitors.at(std::size_t(monitor));
+        QCOMPARE(GetMonitorInfoW(handle, &info), error == ERROR_SUCCESS ? TRUE : FALSE);
+        QCOMPARE(GetLastError(), error);
+        if (error != ERROR_SUCCESS)
+            return;
+        QCOMPARE(info.cbSize, size);
+        QCOMPARE(info.dwFlags, flags);
+        // A MONITORINFO ends before szDevice, which stays as it was.
+        if (size == sizeof(MONITORINFOEXW))
+            QCOMPARE(QString::fromWCharArray(info.szDevice), name);
+        else
+            QCOMPARE(info.szDevice[0], WCHAR(0x55555555));
+    }
+
+    void createDC_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("measures");
+        const QString display = QStringLiteral("DISPLAY");
+        const QString none;
+        const auto name = [](int n) { return QStringLiteral("\\\\.\\DISPLAY%1").arg(n); };
+        QTest::newRow("DISPLAY and a monitor's name") << display << name(2) << 1;
+        QTest::newRow("the name as the driver") << name(3) << none << 2;
+        QTest::newRow("the name twice") << name(2) << name(2) << 1;
+        QTest::newRow("any case") << "display"
+                                  << "\\\\.\\display3" << 2;
+        QTest::newRow("DISPLAY alone: the desktop, as the primary") << display << none << 0;
+        QTest::newRow("two names") << name(1) << name(2) << -1;
+        QTest::newRow("no such monitor") << display << name(4) << -1;
+        QTest::newRow("number zero") << display << name(0) << -1;
+        QTest::newRow("an adapter's monitor") << display << "\\\\.\\DISPLAY1\\Monitor0" << -1;
+        QTest::newRow("no driver") << none << name(1) << -1;
+        QTest::newRow("a printer") << "WINSPOOL"
+                                   << "Epson FX-80" << -1;
+    }
+    void createDC()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, device);
+        QFETCH(int, measures);
+        sim::setMonitors(threeMonitors);
+        const int open = sim::openDeviceContexts();
+        std::wstring driverText;
+        std::wstring deviceText;
+        HDC dc = CreateDCW(wideOrNull(driver, driverText), wideOrNull(device, deviceText), nullptr,
+                           nullptr);
+        QCOMPARE(dc != nullptr, measures >= 0);
+        if (!dc) {
+            QCOMPARE(sim::openDeviceContexts(), open);
+            return;
+        }
+        const sim::MonitorMm &m = threeMonitors.at(std::size_t(measures));
+        QCOMPARE(GetDeviceCaps(dc, HORZSIZE), m.width);
+        QCOMPARE(GetDeviceCaps(dc, VERTSIZE), m.height);
+        QCOMPARE(sim::openDeviceContexts(), open + 1);
+        // CreateDCW's context is given back with DeleteDC only.
+        QCOMPARE(ReleaseDC(nullptr, dc), 0);
+        QCOMPARE(sim::openDeviceContexts(), open + 1);
+        QCOMPARE(DeleteDC(dc), TRUE);
+        QCOMPARE(sim::openDeviceContexts(), open);
+        QCOMPARE(DeleteDC(dc), FALSE);
+        QCOMPARE(GetDeviceCaps(dc, HORZSIZE), 0);
     }
 
     void monitorCount()
@@ -227,9 +411,9 @@ private slots:
     void failures_data()
     {
         QTest::addColumn<QByteArray>("function");
-        for (const char *f :
-             {"EnumDisplayDevicesW", "GetDC", "ReleaseDC", "EnumDisplayMonitors", "GetDeviceCaps",
-              "GetSystemMetrics", "CreateFileW", "GetDevicePowerState"})
+        for (const char *f : {"EnumDisplayDevicesW", "GetDC", "ReleaseDC", "EnumDisplayMonitors",
+                              "GetDeviceCaps", "GetSystemMetrics", "CreateFileW",
+                              "GetDevicePowerState", "GetMonitorInfoW", "CreateDCW", "DeleteDC"})
             QTest::newRow(f) << QByteArray(f);
     }
     void failures()
@@ -239,42 +423,54 @@ private slots:
         sim::setDrive(0, false);
         sim::setDisplayDevices({"NVIDIA GeForce 6600"});
         HDC screen = GetDC(nullptr);
+        HDC own = CreateDCW(L"DISPLAY", L"\\\\.\\DISPLAY1", nullptr, nullptr);
         HANDLE drive = CreateFileW(L"\\\\.\\PhysicalDrive0", 0, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
+        Seen before;
+        EnumDisplayMonitors(nullptr, nullptr, collect, reinterpret_cast<LPARAM>(&before));
+        QCOMPARE(before.monitors.size(), std::size_t(1));
         sim::setFailing(function.constData());
 
         DISPLAY_DEVICEW d;
         std::memset(&d, 0, sizeof d);
         d.cb = sizeof d;
+        MONITORINFOEXW info;
+        std::memset(&info, 0, sizeof info);
+        info.cbSize = sizeof info;
         Seen seen;
         BOOL state = TRUE;
         HANDLE second = CreateFileW(L"\\\\.\\PhysicalDrive0", 0, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
         HDC another = GetDC(nullptr);
-        // ReleaseDC last: the others need the screen's context.
-        const bool results[] = {
-            EnumDisplayDevicesW(nullptr, 0, &d, 0) == TRUE,
-            another != nullptr,
-            EnumDisplayMonitors(screen, nullptr, collect, reinterpret_cast<LPARAM>(&seen)) == TRUE,
-            GetDeviceCaps(screen, HORZSIZE) == 338,
-            GetSystemMetrics(SM_CMONITORS) == 1,
-            second != INVALID_HANDLE_VALUE,
-            GetDevicePowerState(drive, &state) == TRUE,
-            ReleaseDC(nullptr, screen) == 1,
+        HDC created = CreateDCW(L"DISPLAY", L"\\\\.\\DISPLAY1", nullptr, nullptr);
+        // The two give-backs last: the others need the contexts.
+        const std::pair<const char *, bool> results[] = {
+            {"EnumDisplayDevicesW", EnumDisplayDevicesW(nullptr, 0, &d, 0) == TRUE},
+            {"GetDC", another != nullptr},
+            {"EnumDisplayMonitors", EnumDisplayMonitors(screen, nullptr, collect,
+                                                        reinterpret_cast<LPARAM>(&seen)) == TRUE},
+            {"GetDeviceCaps", GetDeviceCaps(screen, HORZSIZE) == 338},
+            {"GetSystemMetrics", GetSystemMetrics(SM_CMONITORS) == 1},
+            {"CreateFileW", second != INVALID_HANDLE_VALUE},
+            {"GetDevicePowerState", GetDevicePowerState(drive, &state) == TRUE},
+            {"GetMonitorInfoW", GetMonitorInfoW(before.monitors.at(0), &info) == TRUE},
+            {"CreateDCW", created != nullptr},
+            {"DeleteDC", DeleteDC(own) == TRUE},
+            {"ReleaseDC", ReleaseDC(nullptr, screen) == 1},
         };
-        const char *names[] = {
-            "EnumDisplayDevicesW", "GetDC",       "EnumDisplayMonitors", "GetDeviceCaps",
-            "GetSystemMetrics",    "CreateFileW", "GetDevicePowerState", "ReleaseDC"};
         sim::clearFailures();
         if (second != INVALID_HANDLE_VALUE)
             CloseHandle(second);
         CloseHandle(drive);
         if (another)
             ReleaseDC(nullptr, another);
+        if (created)
+            DeleteDC(created);
+        DeleteDC(own);
         ReleaseDC(nullptr, screen);
         QCOMPARE(sim::openDeviceContexts(), 0);
-        for (int i = 0; i < 8; ++i)
-            QVERIFY2(results[i] == (function != names[i]), names[i]);
+        for (const auto &result : results)
+            QVERIFY2(result.second == (function != result.first), result.first);
     }
 
     void cpuid()
