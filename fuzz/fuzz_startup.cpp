@@ -27,9 +27,9 @@ DWORD applied(const GUID &subgroup, const GUID &setting, bool dc)
 
 // The scheme in force must carry the times the engine holds, on AC and DC alike: a time that
 // wrapped on its way there would switch off the monitor, or the PC, at another time than the
-// user sees. The PC-off time goes to standby or hibernate by the action; at shutdown the
-// program switches the PC off itself, at the time its PC-off controller holds, and the scheme
-// takes neither.
+// user sees. The PC-off time goes to standby, and under hibernate to hibernate as well; sleep
+// keeps the user's hibernate time (none on the fresh machine); at shutdown the program switches
+// the PC off itself, at the time its PC-off controller holds, and the scheme takes neither.
 void checkScheme(SvEngine &engine)
 {
     const qint64 monitor = seconds(engine.getMonitorOffTime(), engine.isMonitorOffInMinutes());
@@ -45,13 +45,14 @@ void checkScheme(SvEngine &engine)
         if (engine.isShutdownAction()) {
             if (standby != 0 || hibernate != 0)
                 fail("the scheme sleeps or hibernates while the program shuts the PC down");
+        } else if (standby != pcOff) {
+            fail("the scheme's standby time-out is not the engine's PC-off time");
         } else if (engine.getPCOffOption() == 1) {
-            if (hibernate != pcOff || standby != 0)
+            if (hibernate != pcOff)
                 fail("the scheme's hibernate time-out is not the engine's PC-off time");
-        } else if (!((standby == pcOff && hibernate == 0) ||
-                     (standby == 0 && hibernate == pcOff))) {
+        } else if (hibernate != 0 && hibernate != pcOff) {
             // An option of no action keeps the one before: sleep, or hibernate.
-            fail("the scheme's standby or hibernate time-out is not the engine's PC-off time");
+            fail("the scheme's hibernate time-out is neither the user's nor the PC-off time");
         }
     }
     if (engine.getPCOffController()->getAppliedTime(true) !=
