@@ -229,13 +229,13 @@ private slots:
     void listedProcessHoldsThePCOn()
     {
         QFETCH(int, option);
+        const PCOff action = option == 1 ? PCOff::Hibernate : PCOff::Shutdown;
         Fixture f;
         f.engine.setPCOffTime(4, false);
         f.engine.setPCOffOption(option);
         f.calc.setPCOffSeconds(4 * 3600);
         f.engine.setNoShutdownIf(QStringLiteral("nothere.exe, Game.EXE"));
-        QCOMPARE(appliedPCOff(),
-                 pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 240 * 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(action, 240 * 60));
         std::vector<sim::Process> procs = sim::processes();
         procs.push_back({4242, L"game.exe", true, true});
         sim::setProcesses(procs);
@@ -243,7 +243,7 @@ private slots:
         idle(5 * 3600);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 0);
-        QCOMPARE(appliedPCOff(), pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 0));
+        QCOMPARE(appliedPCOff(), pcOffHeld(action, 0));
         QVERIFY(!f.engine.getLastShutdown().isValid());
         f.tick();
         QVERIFY(sim::exitWindowsCalls().empty());
@@ -253,8 +253,7 @@ private slots:
         idle(0);
         f.tick();
         QCOMPARE(f.engine.getPCOffController()->getAppliedTime(true), 240);
-        QCOMPARE(appliedPCOff(),
-                 pcOffHeld(option == 1 ? PCOff::Hibernate : PCOff::Shutdown, 240 * 60));
+        QCOMPARE(appliedPCOff(), pcOffHeld(action, 240 * 60));
         QCOMPARE(f.engine.isShutdownAction(), option == 0);
     }
 

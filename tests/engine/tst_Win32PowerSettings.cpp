@@ -253,12 +253,19 @@ private slots:
         QTest::newRow("disk 240") << QStringList{"disk 240"} << true << true << with(1, 14400)
                                   << false;
         QTest::newRow("disk never") << QStringList{"disk 0"} << true << true << with(1, 0) << false;
+        QTest::newRow("disk 15") << QStringList{"disk 15"} << true << true << with(1, 900) << false;
+        QTest::newRow("monitor 240")
+            << QStringList{"monitor 240"} << true << true << with(0, 14400) << false;
         // Sleep keeps the user's hibernate time: a sleeping laptop still hibernates before its
         // battery runs down.
         QTest::newRow("PC off, sleep")
             << QStringList{"idle 30"} << true << true << pcOff(1800, 1800, 3000, 4000) << false;
         QTest::newRow("PC off never")
             << QStringList{"idle 0"} << true << true << pcOff(0, 0, 3000, 4000) << false;
+        QTest::newRow("PC off 15, sleep")
+            << QStringList{"idle 15"} << true << true << pcOff(900, 900, 3000, 4000) << false;
+        QTest::newRow("PC off 240, sleep")
+            << QStringList{"idle 240"} << true << true << pcOff(14400, 14400, 3000, 4000) << false;
         QTest::newRow("shutdown: neither sleep nor hibernate")
             << QStringList{"idle 30", "shutdown"} << true << true << pcOff(0, 0, 0, 0) << true;
         QTest::newRow("shutdown refused: sleep") << QStringList{"idle 30", "shutdown"} << false
